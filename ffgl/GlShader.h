@@ -1,0 +1,38 @@
+// A linked GL program from vertex and fragment text; move-only, one owner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ffglex {
+
+class GlProgram {
+ public:
+  GlProgram() = default;
+  ~GlProgram();
+  GlProgram(GlProgram&& o) noexcept;
+  GlProgram& operator=(GlProgram&& o) noexcept;
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  // Compiles and links; on failure writes the log to standard output (and the
+  // debugger on Windows) and leaves nothing allocated.
+  bool Compile(const std::string& vertexText, const std::string& fragmentText);
+  void Release();
+  bool IsReady() const { return name_ != 0; }
+  uint32_t name() const { return name_; }
+
+  // Uniforms by name; a name the program does not use is ignored.
+  void SetFloat(const char* name, float v) const;
+  void SetVec2(const char* name, float x, float y) const;
+  void SetVec4(const char* name, float x, float y, float z, float w) const;
+  void SetInt(const char* name, int v) const;
+
+ private:
+  uint32_t name_ = 0;
+};
+
+// Writes a compile or link message where the kit's messages go.
+void WriteShaderLog(const char* heading, const std::string& log);
+
+}  // namespace ffglex

@@ -1,0 +1,99 @@
+#include "framework/FXBase.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "ffgl/KitShaders.h"
+
+namespace {
+
+std::shared_ptr<ffglqs::Param> Range(const char* name, float value, float min, float max) {
+  return ffglqs::ParamRange::Create(name, value, RangeStruct{min, max});
+}
+
+}  // namespace
+
+FXBase::FXBase() {
+  SetMinInputs(1);
+  SetMaxInputs(1);
+}
+
+FXBase::~FXBase() = default;
+
+float FXBase::ParamValue(const char* name, float fallback) const {
+  auto p = FindParam(name);
+  return p ? p->GetValue() : fallback;
+}
+
+void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
+  if (motionReveal) {
+    AddParam(ffglqs::ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
+    AddParam(Range("Motion", 1.0f, 0.0f, 1.0f));
+    AddParam(Range("Motion_Sens", 0.6f, 0.0f, 1.0f));
+    AddParam(Range("Motion_Decay", 0.92f, 0.0f, 0.99f));
+    motionEnabled = true;
+  }
+  if (studio3D) AddParam(Range("Studio_3D", 0.0f, 0.0f, 1.0f));
+  AddParam(Range("Debris", 0.35f, 0.0f, 1.0f));
+  AddParam(Range("Collide", 1.0f, 0.0f, 1.0f));
+  AddParam(Range("Ground", 1.0f, 0.0f, 1.0f));
+  AddParam(ffglqs::ParamOption::Create("Material",
+                                       {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                                        "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
+                                       0));
+  AddParam(Range("Edge_Smooth", 0.8f, 0.0f, 1.0f));
+  AddParam(Range("Inertia", 1.0f, 0.0f, 2.0f));
+  // Label indices: Scope 0 Full Frame, 1 Person; Mask_Source 0 Alpha, 1 Luma Key.
+  const FFUInt32 scope = kind == 2 ? 0 : 1;
+  const FFUInt32 maskSource = kind == 1 ? 1 : 0;
+  AddParam(ffglqs::ParamOption::Create("Scope", {"Full Frame", "Person"}, scope));
+  AddParam(ffglqs::ParamOption::Create("Mask_Source", {"Alpha (ZykAlpha)", "Luma Key"}, maskSource));
+  AddParam(Range("Luma_Key", 0.12f, 0.0f, 1.0f));
+  AddParam(ffglqs::ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
+}
+
+void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int material, int kind) {
+  // Parameter half.
+  autoMaterial = std::clamp(material, 0, 9);
+  motionReveal = !FindParam("Motion_Sens");
+  genericInertia = fragmentText.find("bodyVel") == std::string::npos &&
+                   fragmentText.find("inertia") == std::string::npos;
+  offerStudio3D = studio3D;
+  AddFrameworkParameters(studio3D, kind);
+  for (const auto& p : Params()) {
+    std::string shown = p->GetName();
+    std::replace(shown.begin(), shown.end(), '_', ' ');
+    p->SetDisplayName(shown);
+  }
+
+  // Text half.
+  zyk::ShaderSwitches switches;
+  switches.genericInertia = genericInertia;
+  switches.make3D = studio3D;
+  switches.motionReveal = motionReveal;
+  switches.brand = brandEnabled;
+  SetFragmentShader(zyk::AssembleMainFragment(fragmentText, switches));
+  if (preEnabled) preFragmentText = zyk::AssemblePreFragment(fragmentText);
+  if (stateEnabled) stateFragmentText = zyk::AssembleStateFragment(fragmentText);
+}
+
+FFResult FXBase::Initialise() {
+  // Auxiliary programs in their fixed order; the analysis passes add theirs here.
+  if (stateEnabled && !stateProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(stateFragmentText)))
+    return FF_FAIL;
+  if (preEnabled && !preProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(preFragmentText)))
+    return FF_FAIL;
+  return FF_SUCCESS;
+}
+
+void FXBase::Release() {
+  fields_.Release();
+  scaledRef_.Release();
+  debrisRef_.Release();
+  preProgram_.Release();
+  stateProgram_.Release();
+  blitProgram_.Release();
+  blitFailed_ = false;
+  scaledWidth_ = scaledHeight_ = 0;
+}

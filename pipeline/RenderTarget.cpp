@@ -1,0 +1,71 @@
+#include "pipeline/RenderTarget.h"
+
+#include <GL/glew.h>
+
+#include "ffgl/ScopedBindings.h"
+
+namespace zyk {
+
+bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
+  Release();
+  internalFormat = format;
+  if (w <= 0 || h <= 0) return false;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (w > maxSize || h > maxSize) return false;
+
+  while (glGetError() != GL_NO_ERROR) {
+  }  // judge only our own calls
+  GLint prevTexture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
+  glGenFramebuffers(1, &framebuffer);
+  glGenTextures(1, &texture);
+  if (!framebuffer || !texture) {
+    Release();
+    return false;
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const GLenum type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
+  const bool allocated = glGetError() == GL_NO_ERROR;
+
+  GLenum status = 0;
+  {
+    ffglex::ScopedFBOBinding bind(framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  }
+  if (!allocated || status != GL_FRAMEBUFFER_COMPLETE) {
+    Release();
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+void RenderTarget::Release() {
+  if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+  if (depthRenderbuffer) glDeleteRenderbuffers(1, &depthRenderbuffer);
+  if (texture) glDeleteTextures(1, &texture);
+  framebuffer = depthRenderbuffer = texture = 0;
+  width = height = 0;
+}
+
+void RenderTarget::ClearTransparent() const {
+  if (!Exists()) return;
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  ffglex::ScopedFBOBinding bind(framebuffer);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glViewport(vp[0], vp[1], vp[2], vp[3]);
+}
+
+}  // namespace zyk

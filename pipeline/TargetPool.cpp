@@ -1,0 +1,74 @@
+#include "pipeline/TargetPool.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/CurrentGlContext.h"
+
+namespace zyk {
+
+struct PoolEntry {
+  const void* context = nullptr;
+  int32_t width = 0, height = 0;
+  uint32_t internalFormat = GL_RGBA8;
+  int32_t refCount = 0;
+  RenderTarget target;
+};
+
+namespace {
+
+// Made on first use and kept until the process ends; entries own their targets.
+std::vector<std::unique_ptr<PoolEntry>>& Pool() {
+  static auto* pool = new std::vector<std::unique_ptr<PoolEntry>>();
+  return *pool;
+}
+
+bool Matches(const PoolEntry& e, const void* context, int32_t w, int32_t h) {
+  return e.context == context && e.width == w && e.height == h && e.internalFormat == GL_RGBA8 &&
+         e.target.Exists();
+}
+
+}  // namespace
+
+bool PoolReference::Acquire(int32_t w, int32_t h) {
+  const void* context = platform::CurrentGlContext();
+  if (entry_ && Matches(*entry_, context, w, h)) return true;
+  Release();
+  auto& pool = Pool();
+  for (auto& e : pool) {
+    if (Matches(*e, context, w, h)) {
+      ++e->refCount;
+      entry_ = e.get();
+      return true;
+    }
+  }
+  auto entry = std::make_unique<PoolEntry>();
+  entry->context = context;
+  entry->width = w;
+  entry->height = h;
+  entry->refCount = 1;
+  if (!entry->target.Make(w, h, GL_RGBA8)) return false;
+  entry_ = entry.get();
+  pool.push_back(std::move(entry));
+  return true;
+}
+
+void PoolReference::Release() {
+  PoolEntry* e = entry_;
+  entry_ = nullptr;
+  if (!e) return;
+  if (e->refCount-- > 1) return;
+  auto& pool = Pool();
+  auto it = std::find_if(pool.begin(), pool.end(), [e](const auto& p) { return p.get() == e; });
+  e->target.Release();
+  if (it != pool.end()) pool.erase(it);
+}
+
+const RenderTarget* PoolReference::Target() const { return entry_ ? &entry_->target : nullptr; }
+
+int PoolEntryCount() { return static_cast<int>(Pool().size()); }
+
+}  // namespace zyk

@@ -1,0 +1,29 @@
+#include "plugin/PIXL_Tessaglide.h"
+
+#include "plugin/TessaglideShader.h"
+
+namespace {
+
+std::shared_ptr<ffglqs::Param> Range(const char* name, float value, float min, float max) {
+  return ffglqs::ParamRange::Create(name, value, RangeStruct{min, max});
+}
+
+// Debris material the Auto label picks: Digital.
+constexpr int kAutoMaterialDigital = 9;
+// Full-frame effect: Scope defaults to Full Frame, Mask_Source to Alpha.
+constexpr int kKindFullFrame = 2;
+
+}  // namespace
+
+PIXL_Tessaglide::PIXL_Tessaglide() {
+  AddParam(Range("Threshold", 0.5f, 0.0f, 1.0f));
+  AddParam(Range("Block", 0.08f, 0.02f, 0.4f));
+  AddParam(Range("Amount", 0.4f, 0.0f, 1.0f));
+  AddParam(Range("Rate", 2.0f, 0.0f, 10.0f));
+  AddParam(ffglqs::ParamBool::Create("Invert", false));
+  AddParam(Range("Volume_3D", 0.0f, 0.0f, 1.0f));
+  AddParam(Range("Mix", 1.0f, 0.0f, 1.0f));
+  SetupEffect(zyk::kTessaglideFragment, true, kAutoMaterialDigital, kKindFullFrame);
+}
+
+PIXL_Tessaglide::~PIXL_Tessaglide() = default;

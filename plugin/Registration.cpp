@@ -1,0 +1,27 @@
+// What the library tells the host about itself, registered when it loads.
+#include "ffgl/PluginInfo.h"
+#include "plugin/PIXL_Tessaglide.h"
+
+namespace {
+
+FFResult CreateTessaglide(CFFGLPlugin** instance) {
+  *instance = new PIXL_Tessaglide();
+  return FF_SUCCESS;
+}
+
+struct Registration {
+  Registration() {
+    PluginDescriptionText text;
+    text.uniqueId = "ZT31";
+    text.name = "Zyki Tessaglide";
+    text.description = "";
+    text.about = "";
+    text.majorVersion = 1;
+    text.minorVersion = 0;
+    RegisterEffectPlugin(&CreateTessaglide, text);
+  }
+};
+
+const Registration g_registration;
+
+}  // namespace
