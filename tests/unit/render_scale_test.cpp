@@ -1,0 +1,59 @@
+// Render scale and the sizes derived from it.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "pipeline/RenderScale.h"
+
+namespace {
+
+struct ScaleCase {
+  float option;
+  int32_t vw, vh;
+  float scale;
+  int32_t rw, rh;
+};
+
+class RenderScaleCases : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(RenderScaleCases, ScaleAndSize) {
+  const ScaleCase& c = GetParam();
+  const float s = zyk::RenderScale(c.option, c.vw, c.vh);
+  EXPECT_NEAR(s, c.scale, 1e-6f);
+  int32_t rw = 0, rh = 0;
+  zyk::RenderSize(c.vw, c.vh, s, &rw, &rh);
+  EXPECT_EQ(rw, c.rw);
+  EXPECT_EQ(rh, c.rh);
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderScaleCases,
+    ::testing::Values(ScaleCase{0, 1920, 1080, 1.0f, 1920, 1080},   // Auto at HD: direct
+                      ScaleCase{0, 3840, 2160, 1.0f, 3840, 2160},   // Auto keeps 4K
+                      ScaleCase{0, 5120, 2880, 0.75f, 3840, 2160},  // above: as many pixels as 4K
+                      ScaleCase{0, 7680, 4320, 0.5f, 3840, 2160},
+                      ScaleCase{0, 4800, 2700, 0.8f, 3840, 2160},
+                      ScaleCase{0, 1, 1, 1.0f, 16, 16},
+                      ScaleCase{1, 7680, 4320, 1.0f, 7680, 4320},  // Full
+                      ScaleCase{2, 1920, 1080, 0.75f, 1440, 810},
+                      ScaleCase{3, 1920, 1080, 0.5f, 960, 540},
+                      ScaleCase{3, 20, 20, 0.5f, 16, 16},  // never below 16
+                      ScaleCase{3, 1921, 1081, 0.5f, 961, 541},  // halves away from zero
+                      ScaleCase{2.6f, 1920, 1080, 0.5f, 960, 540},  // rounded index
+                      ScaleCase{4, 1920, 1080, 1.0f, 1920, 1080},  // unknown index is Auto
+                      ScaleCase{-1, 1920, 1080, 1.0f, 1920, 1080},
+                      ScaleCase{kNaN, 1920, 1080, 1.0f, 1920, 1080},
+                      ScaleCase{1e30f, 1920, 1080, 1.0f, 1920, 1080}));
+
+TEST(FieldGrid, HeightFollowsTheViewportAspect) {
+  EXPECT_EQ(zyk::FieldGridHeight(1920, 1080), 270);
+  EXPECT_EQ(zyk::FieldGridHeight(1920, 1200), 300);
+  EXPECT_EQ(zyk::FieldGridHeight(1280, 720), 270);
+  EXPECT_EQ(zyk::FieldGridHeight(1, 1), 480);
+  EXPECT_EQ(zyk::FieldGridHeight(0, 0), 480);
+  EXPECT_EQ(zyk::FieldGridHeight(16384, 16), 16);
+}
+
+}  // namespace
