@@ -1,0 +1,110 @@
+// Asks a plug-in library what a host asks before rendering, and prints the answers in a
+// fixed text form, so the Linux and Windows builds of the plug-in can be compared line by
+// line. Also checks that instantiation without a current GL context fails cleanly.
+//
+//   zyki_plugin_probe describe <library>   description and parameters; then one
+//                                           instantiation with no GL context anywhere
+//   zyki_plugin_probe no-context <library> a good instantiation in a context, then one
+//                                           after the context was released
+// Exit status 0 when every instantiation gave the expected result.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/GlContext.h"
+#include "host/PluginHost.h"
+
+namespace {
+
+const char* TypeName(uint32_t type) {
+  switch (type) {
+    case FF_TYPE_BOOLEAN: return "bool";
+    case FF_TYPE_EVENT: return "event";
+    case FF_TYPE_STANDARD: return "range";
+    case FF_TYPE_OPTION: return "option";
+    case FF_TYPE_INTEGER: return "integer";
+    case FF_TYPE_TEXT: return "text";
+    case FF_TYPE_FILE: return "file";
+    default: return "other";
+  }
+}
+
+// The raw instantiation result: a host sees the failure value, not a null pointer.
+FFMixed RawInstantiate(const zhost::PluginLibrary& lib, uint32_t width, uint32_t height) {
+  FFGLViewportStruct viewport{0, 0, width, height};
+  FFMixed input;
+  input.PointerValue = &viewport;
+  return lib.Call(FF_INSTANTIATE_GL, input);
+}
+
+bool IsFailure(FFMixed result) { return result.UIntValue == FF_FAIL; }
+
+bool ExpectFailedInstantiation(const zhost::PluginLibrary& lib, const char* situation) {
+  const FFMixed r = RawInstantiate(lib, 64, 36);
+  std::printf("instantiate %s: 0x%08X (%s)\n", situation, static_cast<unsigned>(r.UIntValue),
+              IsFailure(r) ? "failure value" : "NOT the failure value");
+  if (!IsFailure(r) && r.PointerValue) lib.Deinstantiate(r.PointerValue);
+  return IsFailure(r);
+}
+
+int Describe(const zhost::PluginLibrary& lib) {
+  zhost::PluginDescription d;
+  if (!lib.GetInfo(&d)) {
+    std::printf("get info: failed\n");
+    return 1;
+  }
+  std::printf("name: %s\nid: %s\ntype: %u\nffgl: %u.%u\nversion: %u.%u\n", d.name.c_str(), d.uniqueId.c_str(),
+              static_cast<unsigned>(d.type), static_cast<unsigned>(d.apiMajor), static_cast<unsigned>(d.apiMinor),
+              static_cast<unsigned>(d.pluginMajor), static_cast<unsigned>(d.pluginMinor));
+  std::printf("set log callback exported: %s\n", lib.HasSetLogCallback() ? "yes" : "no");
+  const auto params = lib.DescribeParameters();
+  std::printf("parameters: %u\n", static_cast<unsigned>(params.size()));
+  for (const auto& p : params) {
+    std::printf("  %2u %-16s %-7s", static_cast<unsigned>(p.index), p.name.c_str(), TypeName(p.type));
+    if (p.type == FF_TYPE_TEXT || p.type == FF_TYPE_FILE) {
+      std::printf(" default \"%s\"", p.defaultText.c_str());
+    } else {
+      std::printf(" default %.6g range %.6g..%.6g", p.defaultValue, p.min, p.max);
+    }
+    for (const auto& label : p.labels) std::printf(" [%s]", label.c_str());
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  // This process has never had a GL context.
+  return ExpectFailedInstantiation(lib, "with no GL context in the process") ? 0 : 1;
+}
+
+int NoContextAfterRelease(const zhost::PluginLibrary& lib) {
+  std::string error;
+  auto context = zhost::GlContext::Create(&error);
+  if (!context) {
+    std::printf("GL context: %s\n", error.c_str());
+    return 1;
+  }
+  const FFMixed good = RawInstantiate(lib, 64, 36);
+  std::printf("instantiate with a current GL context: %s\n", IsFailure(good) ? "failed" : "ok");
+  if (IsFailure(good)) return 1;
+  lib.Deinstantiate(good.PointerValue);
+  context->ReleaseCurrent();
+  std::fflush(stdout);
+  return ExpectFailedInstantiation(lib, "after the host released its GL context") ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::strcmp(argv[1], "describe") != 0 && std::strcmp(argv[1], "no-context") != 0)) {
+    std::fprintf(stderr, "usage: %s describe|no-context <plug-in library>\n", argv[0]);
+    return 2;
+  }
+  std::string error;
+  auto lib = zhost::PluginLibrary::Load(argv[2], &error);
+  if (!lib) {
+    std::printf("load: %s\n", error.c_str());
+    return 1;
+  }
+  const int status = std::strcmp(argv[1], "describe") == 0 ? Describe(*lib) : NoContextAfterRelease(*lib);
+  lib->Deinitialise();
+  std::fflush(stdout);
+  return status;
+}
