@@ -2,6 +2,9 @@
 if(WIN32)
   # Windows builds link a static GLEW built from source by scripts/build-windows.sh.
   set(ZYKI_GLEW_ROOT "" CACHE PATH "Prefix of a static GLEW build (include/, lib/)")
+  if(NOT EXISTS "${ZYKI_GLEW_ROOT}/lib/libglew32.a" OR NOT EXISTS "${ZYKI_GLEW_ROOT}/include/GL/glew.h")
+    message(FATAL_ERROR "No static GLEW in ZYKI_GLEW_ROOT='${ZYKI_GLEW_ROOT}'; build with scripts/build-windows.sh")
+  endif()
   add_library(zyki_glew STATIC IMPORTED GLOBAL)
   set_target_properties(zyki_glew PROPERTIES
     IMPORTED_LOCATION ${ZYKI_GLEW_ROOT}/lib/libglew32.a
