@@ -1,0 +1,170 @@
+#include "tools/render/FrameSource.h"
+
+#include <cstdio>
+
+#include "tools/render/Png.h"
+#include "tools/render/Scene.h"
+
+namespace zrender {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+bool FileExists(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool LoadPremultiplied(const std::string& path, int width, int height, Image* out, std::string* error) {
+  Image img;
+  if (!ReadPng(path, &img, error)) return false;
+  Premultiply(&img);
+  *out = Resample(img, width, height);
+  return true;
+}
+
+class SceneSource final : public FrameSource {
+ public:
+  SceneSource(SceneKind kind, int w, int h) : kind_(kind), w_(w), h_(h) {}
+  bool Frame(int, double seconds, Image* out, std::string*) override {
+    *out = RenderScene(kind_, w_, h_, seconds);
+    return true;
+  }
+  std::string Describe() const override { return std::string(SceneKindName(kind_)) + " scene"; }
+
+ private:
+  SceneKind kind_;
+  int w_, h_;
+};
+
+class StillSource final : public FrameSource {
+ public:
+  StillSource(std::string path, Image picture) : path_(std::move(path)), picture_(std::move(picture)) {}
+  bool Frame(int, double, Image* out, std::string*) override {
+    *out = picture_;
+    return true;
+  }
+  std::string Describe() const override { return "still " + path_; }
+
+ private:
+  std::string path_;
+  Image picture_;
+};
+
+// Loops when more frames are asked for than the sequence holds.
+class SequenceSource final : public FrameSource {
+ public:
+  SequenceSource(std::string pattern, long first, long count, int w, int h)
+      : pattern_(std::move(pattern)), first_(first), count_(count), w_(w), h_(h) {}
+  bool Frame(int index, double, Image* out, std::string* error) override {
+    return LoadPremultiplied(ExpandPattern(pattern_, first_ + index % count_), w_, h_, out, error);
+  }
+  std::string Describe() const override {
+    return "sequence " + pattern_ + " " + std::to_string(first_) + ".." + std::to_string(first_ + count_ - 1);
+  }
+
+ private:
+  std::string pattern_;
+  long first_, count_;
+  int w_, h_;
+};
+
+// Finds the one placeholder: position, length and zero-padding width.
+bool FindPlaceholder(const std::string& p, size_t* pos, size_t* len, int* digits) {
+  const size_t pct = p.find('%');
+  if (pct != std::string::npos) {
+    size_t i = pct + 1;
+    int width = 0;
+    if (i < p.size() && p[i] == '0') ++i;
+    while (i < p.size() && p[i] >= '0' && p[i] <= '9') width = width * 10 + (p[i++] - '0');
+    if (i < p.size() && p[i] == 'd' && width <= 12) {
+      *pos = pct;
+      *len = i + 1 - pct;
+      *digits = width;
+      return true;
+    }
+  }
+  const size_t hash = p.find('#');
+  if (hash != std::string::npos) {
+    size_t end = hash;
+    while (end < p.size() && p[end] == '#') ++end;
+    *pos = hash;
+    *len = end - hash;
+    *digits = static_cast<int>(end - hash);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsSequencePattern(const std::string& input) {
+  size_t pos, len;
+  int digits;
+  return FindPlaceholder(input, &pos, &len, &digits);
+}
+
+std::string ExpandPattern(const std::string& pattern, long n) {
+  size_t pos, len;
+  int digits;
+  if (!FindPlaceholder(pattern, &pos, &len, &digits)) return pattern;
+  std::string number = std::to_string(n);
+  if (static_cast<int>(number.size()) < digits) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+  return pattern.substr(0, pos) + number + pattern.substr(pos + len);
+}
+
+std::unique_ptr<FrameSource> MakeFrameSource(const Options& o, int* width, int* height, int* frames,
+                                             std::string* error) {
+  *width = o.width;
+  *height = o.height;
+  *frames = o.frames;
+  if (o.input.empty()) return std::make_unique<SceneSource>(o.scene, o.width, o.height);
+  if (!PngReadingAvailable()) {
+    Fail(error, "this build cannot read PNG input (built without zlib)");
+    return nullptr;
+  }
+  if (!IsSequencePattern(o.input)) {
+    Image img;
+    if (!ReadPng(o.input, &img, error)) {
+      if (error) *error = "cannot read input: " + *error;
+      return nullptr;
+    }
+    if (!o.sizeGiven) {
+      *width = img.width;
+      *height = img.height;
+    }
+    Premultiply(&img);
+    return std::make_unique<StillSource>(o.input, Resample(img, *width, *height));
+  }
+  long first = -1;
+  for (long candidate : {0L, 1L})
+    if (FileExists(ExpandPattern(o.input, candidate))) {
+      first = candidate;
+      break;
+    }
+  if (first < 0) {
+    Fail(error, "cannot read input: no file matches " + o.input + " (looked for numbers 0 and 1)");
+    return nullptr;
+  }
+  long count = 1;
+  while (count < 1000000 && FileExists(ExpandPattern(o.input, first + count))) ++count;
+  Image img;
+  if (!ReadPng(ExpandPattern(o.input, first), &img, error)) {
+    if (error) *error = "cannot read input: " + *error;
+    return nullptr;
+  }
+  if (!o.sizeGiven) {
+    *width = img.width;
+    *height = img.height;
+  }
+  if (!o.framesGiven) *frames = static_cast<int>(count);
+  return std::make_unique<SequenceSource>(o.input, first, count, *width, *height);
+}
+
+}  // namespace zrender
