@@ -1,0 +1,83 @@
+// Instantiation in GL and its undoing: programs compile in a real context,
+// everything made is given back, and effects that do not compile fail cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/GlObjectCensus.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+TEST(GlLifecycle, InstantiateTwiceAndGiveEverythingBack) {
+  ztest::Context();
+  const auto& lib = ztest::Plugin();
+  const auto before = zhost::GlObjectCensus::Take();
+  FFInstanceID a = lib.Instantiate(320, 180);
+  ASSERT_NE(a, nullptr);
+  const auto withOne = zhost::GlObjectCensus::Take();
+  EXPECT_GE(withOne.programs, before.programs + 1);
+  EXPECT_GE(withOne.vertexArrays, before.vertexArrays + 1);
+  FFInstanceID b = lib.Instantiate(320, 180);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(lib.Deinstantiate(a), FF_SUCCESS);
+  EXPECT_EQ(lib.Deinstantiate(b), FF_SUCCESS);
+  EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+}
+
+TEST(GlLifecycle, NoContextMeansFailureNotACrash) {
+  auto& ctx = ztest::Context();
+  ctx.ReleaseCurrent();
+  const auto& lib = ztest::Plugin();
+  FFGLViewportStruct vp{0, 0, 64, 64};
+  FFMixed r = lib.Call(FF_INSTANTIATE_GL, FFMixedFromPointer(&vp));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(r.PointerValue), uintptr_t{FF_FAIL});
+  ctx.MakeCurrent();
+  FFInstanceID later = lib.Instantiate(64, 64);
+  EXPECT_NE(later, nullptr) << "a call with a context still succeeds afterwards";
+  if (later) lib.Deinstantiate(later);
+}
+
+struct BrokenCase {
+  const char* effect;
+};
+
+class BrokenEffects : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenEffects, InstantiationFailsWithNothingLeft) {
+  ztest::Context();
+  setenv("ZYKI_FIXTURE_EFFECT", GetParam().effect, 1);
+  std::string error;
+  auto fixture = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
+  ASSERT_TRUE(fixture) << error;
+  const auto before = zhost::GlObjectCensus::Take();
+  testing::internal::CaptureStdout();
+  FFGLViewportStruct vp{0, 0, 64, 64};
+  FFMixed r = fixture->Call(FF_INSTANTIATE_GL, FFMixedFromPointer(&vp));
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(r.PointerValue), uintptr_t{FF_FAIL});
+  EXPECT_NE(log.find("Fragment Shader error:"), std::string::npos) << log;
+  EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+  fixture->Deinitialise();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BrokenEffects,
+                         ::testing::Values(BrokenCase{"nomain"}, BrokenCase{"blankmain"}, BrokenCase{"voidmain"},
+                                           BrokenCase{"twomains"}, BrokenCase{"logvec2"},
+                                           BrokenCase{"normalizefloat"}),
+                         [](const auto& info) { return std::string(info.param.effect); });
+
+TEST(GoodFixture, CompilesAndReleases) {
+  ztest::Context();
+  setenv("ZYKI_FIXTURE_EFFECT", "good", 1);
+  std::string error;
+  auto fixture = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
+  ASSERT_TRUE(fixture) << error;
+  const auto before = zhost::GlObjectCensus::Take();
+  FFInstanceID i = fixture->Instantiate(64, 64);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(fixture->Deinstantiate(i), FF_SUCCESS);
+  EXPECT_EQ(zhost::GlObjectCensus::Take(), before);
+}
+
+}  // namespace
