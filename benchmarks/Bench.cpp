@@ -1,0 +1,229 @@
+// zyki-bench: milliseconds per frame of the plug-in at several output sizes,
+// each next to the time of a plain textured copy of that size in the same
+// context (the floor), on the deterministic host clock.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "benchmarks/CopyFloor.h"
+#include "host/GlContext.h"
+#include "host/GlStateCheck.h"
+#include "host/HostFramebuffer.h"
+#include "host/PluginHost.h"
+#include "tools/render/Args.h"
+#include "tools/render/Platform.h"
+#include "tools/render/RenderLoop.h"
+#include "tools/render/Scene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BenchOptions {
+  std::string plugin;
+  std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}, {7680, 4320}};
+  int frames = 5;
+  int warmup = 3;
+  std::vector<zrender::Setting> settings;
+};
+
+const char* kUsage =
+    "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--set NAME=VALUE]...\n"
+    "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
+    "next to the median time of a plain textured copy of the same size, and their ratio.\n"
+    "Defaults: sizes 1280x720,1920x1080,3840x2160,7680x4320; 3 warm-up and 5 timed frames per size.\n";
+
+bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= argc) {
+        *error = a + " needs a value";
+        return false;
+      }
+      *v = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (a == "--plugin") {
+      if (!value(&o->plugin)) return false;
+    } else if (a == "--sizes") {
+      if (!value(&v)) return false;
+      o->sizes.clear();
+      std::stringstream list(v);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        int w = 0, h = 0;
+        if (!zrender::ParseSize(item, &w, &h, error)) return false;
+        o->sizes.push_back({w, h});
+      }
+      if (o->sizes.empty()) {
+        *error = "--sizes needs at least one WxH";
+        return false;
+      }
+    } else if (a == "--frames" || a == "--warmup") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      const long lo = a == "--frames" ? 1 : 0;
+      if (*end != '\0' || v.empty() || n < lo || n > 1000) {
+        *error = "bad " + a + " '" + v + "'";
+        return false;
+      }
+      (a == "--frames" ? o->frames : o->warmup) = static_cast<int>(n);
+    } else if (a == "--set") {
+      if (!value(&v)) return false;
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        *error = "bad --set '" + v + "': expected NAME=VALUE";
+        return false;
+      }
+      o->settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
+    } else {
+      *error = "unknown option '" + a + "' (see --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+double TimeMs(const std::function<void()>& work) {
+  glFinish();
+  const auto t0 = Clock::now();
+  work();
+  glFinish();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Two consecutive frames of the full-frame scene, made at no more than 1080p
+// and scaled up: big enough to move, cheap enough to make at 8K.
+std::vector<zrender::Image> Inputs(int w, int h) {
+  const int sh = std::min(h, 1080);
+  const int sw = std::max(1, static_cast<int>(static_cast<long long>(w) * sh / h));
+  std::vector<zrender::Image> frames;
+  for (double t : {1.0, 1.0 + 1.0 / 30}) {
+    zrender::Image img = zrender::Resample(zrender::RenderScene(zrender::SceneKind::kFullFrame, sw, sh, t), w, h);
+    zrender::FlipRows(&img);
+    frames.push_back(std::move(img));
+  }
+  return frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchOptions o;
+  std::string error;
+  if (!Parse(argc, argv, &o, &error)) {
+    std::cerr << "zyki-bench: " << error << '\n';
+    return 2;
+  }
+  const std::string pluginPath = o.plugin.empty() ? zrender::FindDefaultPlugin() : o.plugin;
+  if (pluginPath.empty() || !zrender::PathExists(pluginPath)) {
+    std::cerr << "zyki-bench: plug-in not found" << (pluginPath.empty() ? "" : ": " + pluginPath)
+              << "; pass --plugin PATH\n";
+    return 1;
+  }
+  zrender::SetEnvironment("FX_DEMO_CLOCK", "1");
+  auto lib = zhost::PluginLibrary::Load(pluginPath, &error);
+  if (!lib) {
+    std::cerr << "zyki-bench: " << error << '\n';
+    return 1;
+  }
+  std::vector<zrender::ResolvedSetting> settings;
+  if (!zrender::ResolveSettings(lib->DescribeParameters(), o.settings, &settings, &error)) {
+    std::cerr << "zyki-bench: " << error << '\n';
+    return 2;
+  }
+  auto gl = zhost::GlContext::Create(&error);
+  if (!gl) {
+    std::cerr << "zyki-bench: no OpenGL context: " << error << '\n';
+    return 1;
+  }
+  zbench::CopyFloor floor;
+  if (!floor.Init(&error)) {
+    std::cerr << "zyki-bench: " << error << '\n';
+    return 1;
+  }
+  std::printf("zyki-bench: %s\n", gl->Describe().c_str());
+  std::printf("plug-in %s, %s; median of %d frames after %d warm-up frames\n", pluginPath.c_str(),
+              settings.empty() ? "default parameters" : "parameters as set", o.frames, o.warmup);
+  for (const auto& s : settings) std::printf("  %s\n", s.description.c_str());
+  std::printf("%-11s %12s %12s %8s\n", "size", "plug-in ms", "copy ms", "ratio");
+  std::fflush(stdout);
+
+  int failures = 0;
+  for (const auto& size : o.sizes) {
+    const int w = size.first, h = size.second;
+    const std::vector<zrender::Image> inputs = Inputs(w, h);
+    zhost::HostTexture input(w, h);
+    zhost::HostFramebuffer target(w, h);
+    const FFInstanceID inst = lib->Instantiate(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    if (!inst) {
+      std::fprintf(stderr, "zyki-bench: the plug-in failed to instantiate at %dx%d\n", w, h);
+      ++failures;
+      continue;
+    }
+    for (const auto& s : settings) {
+      if (s.isText)
+        lib->SetText(inst, s.index, s.text.c_str());
+      else
+        lib->SetFloat(inst, s.index, s.value);
+    }
+    std::vector<double> plugin, copy;
+    bool ok = true;
+    for (int f = 0; f < o.warmup + o.frames && ok; ++f) {
+      const zrender::Image& frame = inputs[static_cast<size_t>(f) % inputs.size()];
+      input.Upload(frame.rgba.data(), w, h);
+      const double seconds = zrender::FrameTime(f, 30);
+      const zhost::HostGlState host = zhost::PrepareHostState(target.fbo(), 0, 0, w, h);
+      lib->SetTime(inst, seconds);
+      lib->SetBeat(inst, 120.0f, static_cast<float>(zrender::BarPhase(seconds, 120)));
+      FFResult result = FF_SUCCESS;
+      const double ms = TimeMs([&] {
+        result = lib->Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                              static_cast<uint32_t>(w), static_cast<uint32_t>(h), target.fbo());
+      });
+      const std::string state = zhost::CheckHostState(host);
+      if (result != FF_SUCCESS || !state.empty()) {
+        std::fprintf(stderr, "zyki-bench: %dx%d frame %d: %s\n", w, h, f,
+                     result != FF_SUCCESS ? "the plug-in failed the frame" : ("host GL state changed: " + state).c_str());
+        ok = result == FF_SUCCESS;
+      }
+      const double floorMs = TimeMs([&] { floor.Draw(input.name(), target.fbo(), w, h); });
+      if (f >= o.warmup) {
+        plugin.push_back(ms);
+        copy.push_back(floorMs);
+      }
+    }
+    lib->Deinstantiate(inst);
+    if (!ok || plugin.empty()) {
+      ++failures;
+      continue;
+    }
+    const double p = Median(plugin), c = Median(copy);
+    char label[32];
+    std::snprintf(label, sizeof label, "%dx%d", w, h);
+    std::printf("%-11s %12.2f %12.2f %7.1fx\n", label, p, c, c > 0 ? p / c : 0.0);
+    std::fflush(stdout);
+  }
+  return failures ? 1 : 0;
+}
