@@ -37,6 +37,8 @@ FFMixed RawInstantiate(const zhost::PluginLibrary& lib, uint32_t width, uint32_t
   return lib.Call(FF_INSTANTIATE_GL, input);
 }
 
+void FF_CALL IgnoreLog(const char*) {}
+
 bool IsFailure(FFMixed result) { return result.UIntValue == FF_FAIL; }
 
 bool ExpectFailedInstantiation(const zhost::PluginLibrary& lib, const char* situation) {
@@ -48,6 +50,7 @@ bool ExpectFailedInstantiation(const zhost::PluginLibrary& lib, const char* situ
 }
 
 int Describe(const zhost::PluginLibrary& lib) {
+  lib.SetLogCallback(&IgnoreLog);  // as a host does, before its first question
   zhost::PluginDescription d;
   if (!lib.GetInfo(&d)) {
     std::printf("get info: failed\n");
