@@ -176,7 +176,12 @@ float fbm3(vec3 p) {
 
 // Colour and input.
 float luma(vec3 c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
-vec4 srcPM(vec2 p) { return texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV); }
+// The input may be allocated larger than the picture: keep the filter footprint
+// half a texel inside the picture so nothing from outside it bleeds in.
+vec4 srcPM(vec2 p) {
+  vec2 halfTexel = 0.5 / vec2(textureSize(inputTexture, 0));
+  return texture(inputTexture, clamp(clamp(p, 0.0, 1.0) * maxUV, halfTexel, max(maxUV - halfTexel, halfTexel)));
+}
 vec3 srcRGB(vec2 p) {
   vec4 c = srcPM(p);
   return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0);

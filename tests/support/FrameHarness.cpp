@@ -15,7 +15,10 @@ Picture Picture::Make(int w, int h, const std::function<void(int, int, float*)>&
   return p;
 }
 
-FrameHarness::FrameHarness(int vw, int vh, uint32_t outputFormat) : w_(vw), h_(vh), vp_{0, 0, vw, vh} {
+FrameHarness::FrameHarness(int vw, int vh, uint32_t outputFormat) : FrameHarness(Plugin(), vw, vh, outputFormat) {}
+
+FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint32_t outputFormat)
+    : lib_(&lib), w_(vw), h_(vh), vp_{0, 0, vw, vh} {
   Context();
   glGenTextures(1, &tex_);
   glBindTexture(GL_TEXTURE_2D, tex_);
@@ -26,13 +29,13 @@ FrameHarness::FrameHarness(int vw, int vh, uint32_t outputFormat) : w_(vw), h_(v
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   Clear(0, 0, 0, 0);
-  instance_ = Plugin().Instantiate(static_cast<uint32_t>(vw), static_cast<uint32_t>(vh));
+  instance_ = lib_->Instantiate(static_cast<uint32_t>(vw), static_cast<uint32_t>(vh));
   EXPECT_NE(instance_, nullptr);
 }
 
 FrameHarness::~FrameHarness() {
   if (instance_) {
-    EXPECT_EQ(Plugin().Deinstantiate(instance_), FF_SUCCESS);
+    EXPECT_EQ(lib_->Deinstantiate(instance_), FF_SUCCESS);
   }
   for (uint32_t t : inputs_) glDeleteTextures(1, &t);
   glDeleteFramebuffers(1, &fbo_);
@@ -40,7 +43,7 @@ FrameHarness::~FrameHarness() {
 }
 
 void FrameHarness::Set(const std::string& name, float value) {
-  const auto& lib = Plugin();
+  const auto& lib = *lib_;
   for (uint32_t i = 0; i < lib.NumParameters(); ++i) {
     if (lib.ParameterName(i) == name) {
       EXPECT_EQ(lib.SetFloat(instance_, i, value), FF_SUCCESS) << name;
@@ -81,7 +84,7 @@ InputTexture FrameHarness::Upload(const Picture& p, int allocWidth, int allocHei
 }
 
 FFResult FrameHarness::Process(const InputTexture& input, double hostTime) {
-  Plugin().SetTime(instance_, hostTime);
+  lib_->SetTime(instance_, hostTime);
   FFGLTextureStruct tex{input.width, input.height, input.hwWidth, input.hwHeight, input.name};
   FFGLTextureStruct* list[1] = {&tex};
   ProcessOpenGLStruct frame{1, list, fbo_};
@@ -90,7 +93,7 @@ FFResult FrameHarness::Process(const InputTexture& input, double hostTime) {
 
 FFResult FrameHarness::ProcessRaw(ProcessOpenGLStruct* frame) {
   const zhost::HostGlState host = zhost::PrepareHostState(fbo_, vp_[0], vp_[1], vp_[2], vp_[3]);
-  const FFResult r = Plugin().CallU(FF_PROCESS_OPENGL, FFMixedFromPointer(frame), instance_);
+  const FFResult r = lib_->CallU(FF_PROCESS_OPENGL, FFMixedFromPointer(frame), instance_);
   stateProblem_ = zhost::CheckHostState(host);
   EXPECT_EQ(stateProblem_, "") << "host GL state after the frame";
   return r;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ffgl/FFGLTypes.h"
+#include "host/PluginHost.h"
 
 namespace ztest {
 
@@ -35,6 +36,9 @@ class FrameHarness {
  public:
   // Makes a viewport-sized output (RGBA32F unless told otherwise) and an instance.
   FrameHarness(int viewportWidth, int viewportHeight, uint32_t outputFormat = 0x8814 /* GL_RGBA32F */);
+  // The same with another plug-in library than the one under test.
+  FrameHarness(const zhost::PluginLibrary& lib, int viewportWidth, int viewportHeight,
+               uint32_t outputFormat = 0x8814);
   ~FrameHarness();
   FrameHarness(const FrameHarness&) = delete;
   FrameHarness& operator=(const FrameHarness&) = delete;
@@ -57,6 +61,7 @@ class FrameHarness {
   const std::string& lastStateProblem() const { return stateProblem_; }
 
  private:
+  const zhost::PluginLibrary* lib_;
   FFInstanceID instance_ = nullptr;
   uint32_t fbo_ = 0, tex_ = 0;
   int w_, h_;

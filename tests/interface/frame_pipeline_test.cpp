@@ -1,0 +1,249 @@
+// The frame around the effect: bad frames, odd viewports and inputs, render
+// scale, the shared pool and what is given back afterwards.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "host/GlObjectCensus.h"
+#include "tests/support/FrameHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using ztest::FrameHarness;
+using ztest::Picture;
+
+Picture Smooth(int w, int h) {
+  return Picture::Make(w, h, [&](int x, int y, float* o) {
+    o[0] = static_cast<float>(x) / w;
+    o[1] = static_cast<float>(y) / h;
+    o[2] = 0.5f + 0.5f * std::sin(0.05f * x);
+    o[3] = 1;
+  });
+}
+
+Picture Flat(int w, int h, float g) {
+  return Picture::Make(w, h, [&](int, int, float* o) {
+    o[0] = o[1] = o[2] = g;
+    o[3] = 1;
+  });
+}
+
+std::unique_ptr<zhost::PluginLibrary> LoadFixture(const char* effect, const char* blit = "") {
+  setenv("ZYKI_FIXTURE_EFFECT", effect, 1);
+  setenv("ZYKI_FIXTURE_BLIT", blit, 1);
+  std::string error;
+  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
+  EXPECT_TRUE(lib) << error;
+  return lib;
+}
+
+TEST(BadFrames, MissingInputFailsAndDrawsNothing) {
+  FrameHarness h(64, 36);
+  ASSERT_TRUE(h.ok());
+  h.Set("Mix", 0.0f);
+  h.Clear(0.2f, 0.4f, 0.6f, 0.8f);
+  FFGLTextureStruct* none[1] = {nullptr};
+  ProcessOpenGLStruct noInputs{0, nullptr, 0};
+  ProcessOpenGLStruct nullList{1, nullptr, 0};
+  ProcessOpenGLStruct nullEntry{1, none, 0};
+  for (ProcessOpenGLStruct* f : {&noInputs, &nullList, &nullEntry}) EXPECT_EQ(h.ProcessRaw(f), FF_FAIL);
+  const Picture out = h.Read();
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    ASSERT_FLOAT_EQ(out.rgba[i], 0.2f);
+    ASSERT_FLOAT_EQ(out.rgba[i + 3], 0.8f);
+  }
+}
+
+TEST(Inputs, OnlyThePictureShowsFromALargerAllocation) {
+  const float red[4] = {1, 0, 0, 1};
+  for (float mix : {0.0f, 1.0f}) {
+    SCOPED_TRACE(mix);
+    FrameHarness h(96, 54);
+    h.Set("Mix", mix);
+    h.Set("Amount", 1.0f);
+    h.Set("Block", 0.4f);  // blocks reach far past the picture's edges
+    auto in = h.Upload(Flat(70, 40, 1.0f), 128, 128, red);
+    ASSERT_EQ(h.Process(in, 1.7), FF_SUCCESS);
+    const Picture out = h.Read();
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+      ASSERT_NEAR(out.rgba[i + 1], 1.0f, 1e-3f) << "padding leaked at pixel " << i / 4;
+      ASSERT_NEAR(out.rgba[i + 2], 1.0f, 1e-3f);
+    }
+  }
+}
+
+TEST(Inputs, ResizesAndChangingInputSizesBetweenFrames) {
+  FrameHarness h(256, 256);
+  ASSERT_TRUE(h.ok());
+  struct Step {
+    int vw, vh, iw, ih, hw, hh;
+  };
+  const Step steps[] = {{256, 144, 256, 144, 256, 144}, {200, 200, 50, 70, 64, 128}, {17, 3, 300, 100, 512, 128},
+                        {256, 256, 8, 8, 8, 8},         {128, 72, 1, 1, 1, 1},       {256, 160, 256, 144, 256, 256}};
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n++);
+    ztest::Plugin().Resize(h.instance(), static_cast<uint32_t>(s.vw), static_cast<uint32_t>(s.vh));
+    h.SetViewport(0, 0, s.vw, s.vh);
+    auto in = h.Upload(Smooth(s.iw, s.ih), s.hw, s.hh);
+    EXPECT_EQ(h.Process(in, 0.5 * n), FF_SUCCESS);
+  }
+}
+
+TEST(Viewports, OnePixelAndHuge) {
+  {
+    FrameHarness h(1, 1);
+    auto in = h.Upload(Smooth(4, 4));
+    EXPECT_EQ(h.Process(in, 0.1), FF_SUCCESS);
+    const Picture out = h.Read();
+    EXPECT_LE(out.rgba[0], out.rgba[3] + 1e-6f);
+  }
+  {
+    // A 16384 x 16384 viewport over a small framebuffer: the plug-in sees the
+    // huge size (render scale Auto draws 2880 x 2880 and stretches it).
+    FrameHarness h(64, 64, GL_RGBA8);
+    ztest::Plugin().Resize(h.instance(), 16384, 16384);
+    h.SetViewport(0, 0, 16384, 16384);
+    auto in = h.Upload(Smooth(64, 64));
+    EXPECT_EQ(h.Process(in, 0.1), FF_SUCCESS);
+  }
+}
+
+// Bilinear sample of a picture at output pixel (x, y) when it is stretched by 2.
+void Upsampled(const Picture& p, int x, int y, float* o) {
+  const float sx = (x + 0.5f) / 2.0f - 0.5f, sy = (y + 0.5f) / 2.0f - 0.5f;
+  const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+  const float fx = sx - x0, fy = sy - y0;
+  auto at = [&](int xx, int yy) {
+    xx = std::min(std::max(xx, 0), p.width - 1);
+    yy = std::min(std::max(yy, 0), p.height - 1);
+    return p.At(xx, yy);
+  };
+  for (int c = 0; c < 4; ++c)
+    o[c] = (at(x0, y0)[c] * (1 - fx) + at(x0 + 1, y0)[c] * fx) * (1 - fy) +
+           (at(x0, y0 + 1)[c] * (1 - fx) + at(x0 + 1, y0 + 1)[c] * fx) * fy;
+}
+
+TEST(RenderScale, HalfDrawsHalfSizeAndStretches) {
+  const Picture src = Smooth(160, 90);
+  Picture small;
+  {
+    FrameHarness h(160, 90);
+    h.Set("Render_Scale", 1.0f);
+    h.Set("Amount", 0.7f);
+    auto in = h.Upload(src);
+    ASSERT_EQ(h.Process(in, 2.0), FF_SUCCESS);
+    small = h.Read();
+  }
+  FrameHarness h(320, 180);
+  h.Set("Render_Scale", 3.0f);
+  h.Set("Amount", 0.7f);
+  auto in = h.Upload(src);
+  ASSERT_EQ(h.Process(in, 2.0), FF_SUCCESS);
+  const Picture big = h.Read();
+  int bad = 0;
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) {
+      float e[4];
+      Upsampled(small, x, y, e);
+      for (int c = 0; c < 4; ++c)
+        if (std::fabs(big.At(x, y)[c] - e[c]) > 3.0f / 255.0f) ++bad;
+    }
+  EXPECT_EQ(bad, 0);
+}
+
+TEST(RenderScale, OffscreenResolutionIsTheRenderSize) {
+  auto lib = LoadFixture("resolution");
+  ASSERT_TRUE(lib);
+  struct Case {
+    float option;
+    int vw, vh;
+    float rw, rh;
+  };
+  for (const Case& c : {Case{0, 320, 180, 320, 180}, Case{1, 320, 180, 320, 180}, Case{3, 320, 180, 160, 90},
+                        Case{2, 320, 180, 240, 135}, Case{3, 20, 20, 16, 16}}) {
+    SCOPED_TRACE(c.option);
+    FrameHarness h(*lib, c.vw, c.vh);
+    h.Set("Render_Scale", c.option);
+    auto in = h.Upload(Flat(8, 8, 0.5f));
+    ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
+    const float* o = h.Read().At(c.vw / 2, c.vh / 2);
+    // Drawn through an 8-bit scaled target when scaled.
+    EXPECT_NEAR(o[0], c.rw / 1024.0f, 1.0f / 255.0f);
+    EXPECT_NEAR(o[1], c.rh / 1024.0f, 1.0f / 255.0f);
+  }
+}
+
+TEST(RenderScale, BrokenBlitProgramFallsBackToDirectForGood) {
+  auto lib = LoadFixture("resolution", "broken");
+  ASSERT_TRUE(lib);
+  FrameHarness h(*lib, 320, 180);
+  h.Set("Render_Scale", 3.0f);
+  auto in = h.Upload(Flat(8, 8, 0.5f));
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(h.Process(in, 0.1 * i), FF_SUCCESS);
+    const float* o = h.Read().At(100, 100);
+    EXPECT_NEAR(o[0], 320.0f / 1024.0f, 1e-4f) << "drawn direct at full size";
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  size_t count = 0;
+  for (size_t at = log.find("Fragment Shader error:"); at != std::string::npos;
+       at = log.find("Fragment Shader error:", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << "the blit is not retried";
+}
+
+TEST(RenderScale, AutoOnFullHdDrawsDirect) {
+  const zhost::GlObjectCensus before = zhost::GlObjectCensus::Take();
+  FrameHarness h(1920, 1080, GL_RGBA8);
+  auto in = h.Upload(Flat(64, 36, 0.5f));
+  ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
+  const auto afterAuto = zhost::GlObjectCensus::Take();
+  h.Set("Render_Scale", 3.0f);
+  ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
+  const auto afterHalf = zhost::GlObjectCensus::Take();
+  EXPECT_EQ(afterHalf.textures, afterAuto.textures + 1) << "the scaled target appears only at 50%";
+  EXPECT_EQ(afterHalf.framebuffers, afterAuto.framebuffers + 1);
+  (void)before;
+}
+
+TEST(Pool, InstancesShareScaledTargetsAndGiveThemBack) {
+  ztest::Context();
+  const zhost::GlObjectCensus before = zhost::GlObjectCensus::Take();
+  auto a = std::make_unique<FrameHarness>(320, 180, GL_RGBA8);
+  auto b = std::make_unique<FrameHarness>(320, 180, GL_RGBA8);
+  auto inA = a->Upload(Flat(32, 32, 0.3f));
+  auto inB = b->Upload(Flat(32, 32, 0.6f));
+  auto frame = [&] {
+    ASSERT_EQ(a->Process(inA, 0.2), FF_SUCCESS);
+    ASSERT_EQ(b->Process(inB, 0.2), FF_SUCCESS);
+  };
+  frame();
+  const int base = zhost::GlObjectCensus::Take().textures;
+  a->Set("Render_Scale", 3.0f);
+  b->Set("Render_Scale", 3.0f);
+  frame();
+  EXPECT_EQ(zhost::GlObjectCensus::Take().textures, base + 1) << "one shared 160 x 90 entry";
+  a->Set("Render_Scale", 2.0f);
+  frame();
+  EXPECT_EQ(zhost::GlObjectCensus::Take().textures, base + 2) << "a moved to a 240 x 135 entry";
+  b->Set("Render_Scale", 2.0f);
+  frame();
+  EXPECT_EQ(zhost::GlObjectCensus::Take().textures, base + 1) << "the old entry was discarded";
+  a->Set("Render_Scale", 1.0f);
+  frame();
+  EXPECT_EQ(zhost::GlObjectCensus::Take().textures, base + 1) << "Full keeps its reference";
+  a.reset();
+  const int withoutA = zhost::GlObjectCensus::Take().textures;
+  ASSERT_EQ(b->Process(inB, 0.3), FF_SUCCESS);
+  EXPECT_EQ(zhost::GlObjectCensus::Take().textures, withoutA) << "b still holds the shared entry";
+  b.reset();
+  EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+}
+
+}  // namespace
