@@ -20,7 +20,9 @@ bool FieldGridTargets::Ensure(int32_t w, int32_t h, const FieldGridFeatures& fea
   recordedWidth = recordedHeight = 0;
 
   if (!build.Make(w, h, GL_RGBA16F) || !blurScratch.Make(w, h, GL_RGBA16F)) return false;
-  if (!fieldHistory[0].Make(w, h, GL_RGBA16F) || !fieldHistory[1].Make(w, h, GL_RGBA16F)) return false;
+  // The main program samples the mask and inertia fields whatever filled them,
+  // so they start empty rather than with whatever the driver left in memory.
+  if (!MakeCleared(fieldHistory[0], w, h) || !MakeCleared(fieldHistory[1], w, h)) return false;
   fieldWarmup = 2;
 
   if (features.motion) {
@@ -30,7 +32,7 @@ bool FieldGridTargets::Ensure(int32_t w, int32_t h, const FieldGridFeatures& fea
 
   for (int i = 0; i < 2; ++i) {
     if (!physics[i].Make(w, h, GL_RGBA16F) || !springVelocity[i].Make(w, h, GL_RGBA16F)) return false;
-    if (i == 0 && features.inertia && !inertia.Make(w, h, GL_RGBA16F)) return false;
+    if (i == 0 && features.inertia && !MakeCleared(inertia, w, h)) return false;
     physics[i].ClearTransparent();
     springVelocity[i].ClearTransparent();
   }
