@@ -186,6 +186,12 @@ TEST_F(RenderCliTest, FailsWithOneClearLine) {
   }
 }
 
+TEST_F(RenderCliTest, FindsThePluginOfItsOwnBuild) {
+  const Outcome r = Render("--size 64x36 --frames 1 --quiet --out " + Quote(Out("found")), false);
+  EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_TRUE(fs::exists(fs::path(Out("found")) / "frame_00000.png"));
+}
+
 TEST_F(RenderCliTest, ListsParameters) {
   const Outcome r = Render("--list-params");
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
