@@ -199,20 +199,29 @@ float maskAt(vec2 p) {
 }
 vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
 
-// Volume look: the mask field read as a height field (b and g a dome, a the
-// luma relief), lit so that a flat surface comes back unchanged.
-vec3 vol3D(vec3 col, vec2 uv, float amt) {
-  if (amt <= 0.001) return col;
+// Height model of the relief looks, from the field at +-2 texels (differences,
+// not divided by the distance): gB the dome of the soft and wide masks, gL the
+// luma relief inside the subject, gM the crisp silhouette edge.
+void _heightSlopes(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 gM) {
   vec2 e = 2.0 * fieldTexel;
-  vec4 F = field(uv);
+  F = field(uv);
   vec4 Fxp = field(uv + vec2(e.x, 0.0));
   vec4 Fxm = field(uv - vec2(e.x, 0.0));
   vec4 Fyp = field(uv + vec2(0.0, e.y));
   vec4 Fym = field(uv - vec2(0.0, e.y));
   vec4 hw = vec4(0.0, 0.35, 0.65, 0.0);
-  vec2 gB = vec2(dot(Fxp - Fxm, hw), dot(Fyp - Fym, hw));
-  vec2 gL = F.r >= 0.2 ? vec2(Fxp.a - Fxm.a, Fyp.a - Fym.a) : vec2(0.0);
-  vec2 gM = vec2(Fxp.r - Fxm.r, Fyp.r - Fym.r);
+  gB = vec2(dot(Fxp - Fxm, hw), dot(Fyp - Fym, hw));
+  gL = F.r >= 0.2 ? vec2(Fxp.a - Fxm.a, Fyp.a - Fym.a) : vec2(0.0);
+  gM = vec2(Fxp.r - Fxm.r, Fyp.r - Fym.r);
+}
+
+// Volume look: the mask field read as a height field (b and g a dome, a the
+// luma relief), lit so that a flat surface comes back unchanged.
+vec3 vol3D(vec3 col, vec2 uv, float amt) {
+  if (amt <= 0.001) return col;
+  vec4 F;
+  vec2 gB, gL, gM;
+  _heightSlopes(uv, F, gB, gL, gM);
   vec3 N = normalize(vec3(-(7.0 * gB + 1.2 * gM + 1.8 * gL), 1.0));
   vec3 L = normalize(vec3(-0.45, 0.55, 0.7));
   vec3 Hv = normalize(L + vec3(0.0, 0.0, 1.0));
@@ -295,15 +304,9 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
 // key light that swings with the body, filmic tone map, a tube of the effect's
 // own colours along the silhouette and a drop plus contact shadow.
 vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
-  vec2 e = 2.0 * fieldTexel;
-  vec4 F = field(uv);
-  vec4 Fxp = field(uv + vec2(e.x, 0.0));
-  vec4 Fxm = field(uv - vec2(e.x, 0.0));
-  vec4 Fyp = field(uv + vec2(0.0, e.y));
-  vec4 Fym = field(uv - vec2(0.0, e.y));
-  vec4 hw = vec4(0.0, 0.35, 0.65, 0.0);
-  vec2 gB = vec2(dot(Fxp - Fxm, hw), dot(Fyp - Fym, hw));
-  vec2 gL = F.r >= 0.2 ? vec2(Fxp.a - Fxm.a, Fyp.a - Fym.a) : vec2(0.0);
+  vec4 F;
+  vec2 gB, gL, gM;
+  _heightSlopes(uv, F, gB, gL, gM);
   vec3 N = normalize(vec3(-(7.5 * gB + 2.2 * gL) * relief, 1.0));
 
   vec3 c = fx.a > 0.0001 ? fx.rgb / fx.a : vec3(0.0);
