@@ -247,3 +247,21 @@ TEST(Pool, InstancesShareScaledTargetsAndGiveThemBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldGrid, TargetsThatCannotBeMadeFailTheFrameAndAreRetried) {
+  FrameHarness h(64, 64);
+  ASSERT_TRUE(h.ok());
+  auto in = h.Upload(Smooth(16, 16));
+  // A 1 x 100000 viewport asks for a field grid taller than any texture.
+  ASSERT_EQ(ztest::Plugin().Resize(h.instance(), 1, 100000), FF_SUCCESS);
+  h.Clear(0.25f, 0.25f, 0.25f, 0.25f);
+  EXPECT_EQ(h.Process(in, 0.1), FF_FAIL);
+  EXPECT_EQ(h.Process(in, 0.2), FF_FAIL);
+  EXPECT_FLOAT_EQ(h.Read().At(10, 10)[0], 0.25f) << "nothing drawn";
+  ASSERT_EQ(ztest::Plugin().Resize(h.instance(), 64, 64), FF_SUCCESS);
+  EXPECT_EQ(h.Process(in, 0.3), FF_SUCCESS);
+}
+
+}  // namespace
