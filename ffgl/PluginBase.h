@@ -76,5 +76,4 @@ class CFFGLPlugin : public CFFGLPluginManager {
 
  private:
   bool connected_ = false;
-  std::string textScratch_;  // keeps a returned text alive for the host
 };
