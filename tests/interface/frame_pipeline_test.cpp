@@ -265,3 +265,47 @@ TEST(FieldGrid, TargetsThatCannotBeMadeFailTheFrameAndAreRetried) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BeatClock, CountsBarsWhenThePhaseWraps) {
+  auto lib = LoadFixture("beatclock");
+  ASSERT_TRUE(lib);
+  FrameHarness h(*lib, 8, 8);
+  auto in = h.Upload(Flat(4, 4, 0.5f));
+  struct Step {
+    float phase;
+    float beatClock;
+  };
+  // A fall of more than half a bar counts one bar; smaller falls do not.
+  const Step steps[] = {{0.10f, 0.10f}, {0.98f, 0.98f}, {0.02f, 1.02f}, {0.50f, 1.50f},
+                        {0.30f, 1.30f}, {0.95f, 1.95f}, {0.40f, 2.40f}, {0.0f, 2.0f}};
+  for (const Step& s : steps) {
+    lib->SetBeat(h.instance(), 120.0f, s.phase);
+    ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
+    EXPECT_NEAR(h.Read().At(3, 3)[0], s.beatClock, 1e-5f) << "phase " << s.phase;
+  }
+}
+
+TEST(InertiaLowPass, SwitchesOnAboveFourMillionRenderPixels) {
+  auto lib = LoadFixture("lowpass");
+  ASSERT_TRUE(lib);
+  struct Case {
+    int vw, vh;
+    float pre;
+  };
+  for (const Case& c : {Case{4000, 1000, 0.0f}, Case{4001, 1000, 1.0f}, Case{64, 64, 0.0f}}) {
+    // The viewport is what counts; the framebuffer behind it can stay small.
+    FrameHarness h(*lib, 64, 64);
+    h.Set("Render_Scale", 1.0f);
+    ASSERT_EQ(lib->Resize(h.instance(), static_cast<uint32_t>(c.vw), static_cast<uint32_t>(c.vh)), FF_SUCCESS);
+    h.SetViewport(0, 0, c.vw, c.vh);
+    auto in = h.Upload(Flat(4, 4, 0.5f));
+    ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
+    EXPECT_EQ(h.Read().At(5, 5)[0], c.pre) << c.vw << " x " << c.vh;
+    h.Set("Inertia", 0.0f);
+    ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
+  }
+}
+
+}  // namespace
