@@ -171,7 +171,8 @@ TEST(RenderScale, OffscreenResolutionIsTheRenderSize) {
     h.Set("Render_Scale", c.option);
     auto in = h.Upload(Flat(8, 8, 0.5f));
     ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
-    const float* o = h.Read().At(c.vw / 2, c.vh / 2);
+    const Picture out = h.Read();
+    const float* o = out.At(c.vw / 2, c.vh / 2);
     // Drawn through an 8-bit scaled target when scaled.
     EXPECT_NEAR(o[0], c.rw / 1024.0f, 1.0f / 255.0f);
     EXPECT_NEAR(o[1], c.rh / 1024.0f, 1.0f / 255.0f);
@@ -187,7 +188,8 @@ TEST(RenderScale, BrokenBlitProgramFallsBackToDirectForGood) {
   testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(h.Process(in, 0.1 * i), FF_SUCCESS);
-    const float* o = h.Read().At(100, 100);
+    const Picture out = h.Read();
+    const float* o = out.At(100, 100);
     EXPECT_NEAR(o[0], 320.0f / 1024.0f, 1e-4f) << "drawn direct at full size";
   }
   const std::string log = testing::internal::GetCapturedStdout();
