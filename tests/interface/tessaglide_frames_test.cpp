@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -257,6 +258,24 @@ TEST_F(Tessaglide, SameHostTimeSamePictureAndTheClockStepsThePattern) {
   EXPECT_EQ(MaxDifference(a, again), 0.0f);
   EXPECT_EQ(MaxDifference(a, sameStep), 0.0f);
   EXPECT_GT(MaxDifference(a, b), 0.5f);
+}
+
+TEST_F(Tessaglide, WildParameterValuesStillGiveValidPremultipliedPixels) {
+  const float wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
+  const char* ranges[] = {"Threshold", "Block", "Amount", "Rate", "Volume_3D", "Mix", "Motion", "Studio_3D",
+                          "Inertia", "Luma_Key"};
+  for (float v : wild) {
+    SCOPED_TRACE(v);
+    FrameHarness h(64, 36);
+    for (const char* name : ranges) h.Set(name, v);
+    const Picture out = Render(h, Checker(64, 36, 4), 2.0);
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+      const float a = out.rgba[i + 3];
+      ASSERT_TRUE(a >= 0.0f && a <= 1.0f) << "alpha " << a;
+      for (int c = 0; c < 3; ++c) ASSERT_TRUE(out.rgba[i + c] >= 0.0f && out.rgba[i + c] <= a) << out.rgba[i + c];
+    }
+  }
 }
 
 }  // namespace
