@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "host/GlObjectCensus.h"
+#include "host/GlStateCheck.h"
+#include "host/HostFramebuffer.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -36,6 +38,19 @@ TEST(GlLifecycle, NoContextMeansFailureNotACrash) {
   FFInstanceID later = lib.Instantiate(64, 64);
   EXPECT_NE(later, nullptr) << "a call with a context still succeeds afterwards";
   if (later) lib.Deinstantiate(later);
+}
+
+TEST(GlLifecycle, InstantiateAndReleaseLeaveTheHostStateAlone) {
+  ztest::Context();
+  const auto& lib = ztest::Plugin();
+  zhost::HostFramebuffer fb(48, 32);
+  const zhost::HostGlState host = zhost::PrepareHostState(fb.fbo(), 3, 2, 40, 30);
+  FFInstanceID i = lib.Instantiate(48, 32);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(zhost::CheckHostState(host), "") << "after instantiation";
+  EXPECT_EQ(lib.Deinstantiate(i), FF_SUCCESS);
+  EXPECT_EQ(zhost::CheckHostState(host), "") << "after de-instantiation";
+  zhost::PrepareHostState(0, 0, 0, 1, 1);
 }
 
 struct BrokenCase {
