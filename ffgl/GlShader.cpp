@@ -33,7 +33,7 @@ std::string ShaderLog(GLuint shader) {
   return std::string(buf.data());
 }
 
-GLuint CompileStage(GLenum stage, const std::string& text, const char* heading) {
+GLuint CompileStage(GLenum stage, const std::string& text, const char* heading, std::string* log) {
   GLuint shader = glCreateShader(stage);
   if (!shader) return 0;
   const char* src = text.c_str();
@@ -42,7 +42,9 @@ GLuint CompileStage(GLenum stage, const std::string& text, const char* heading) 
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    WriteShaderLog(heading, ShaderLog(shader));
+    const std::string message = ShaderLog(shader);
+    WriteShaderLog(heading, message);
+    if (log) *log = message;
     glDeleteShader(shader);
     return 0;
   }
@@ -63,11 +65,11 @@ GlProgram& GlProgram::operator=(GlProgram&& o) noexcept {
   return *this;
 }
 
-bool GlProgram::Compile(const std::string& vertexText, const std::string& fragmentText) {
+bool GlProgram::Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log) {
   Release();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error:");
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error:", log);
   if (!vs) return false;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error:");
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error:", log);
   if (!fs) {
     glDeleteShader(vs);
     return false;
@@ -95,6 +97,7 @@ bool GlProgram::Compile(const std::string& vertexText, const std::string& fragme
     std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1), '\0');
     glGetProgramInfoLog(program, static_cast<GLsizei>(buf.size()), nullptr, buf.data());
     WriteShaderLog("Program link error:", std::string(buf.data()));
+    if (log) *log = buf.data();
     glDeleteProgram(program);
     return false;
   }

@@ -16,8 +16,8 @@ class GlProgram {
   GlProgram& operator=(const GlProgram&) = delete;
 
   // Compiles and links; on failure writes the log to standard output (and the
-  // debugger on Windows) and leaves nothing allocated.
-  bool Compile(const std::string& vertexText, const std::string& fragmentText);
+  // debugger on Windows), also into *log when given, and leaves nothing allocated.
+  bool Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log = nullptr);
   void Release();
   bool IsReady() const { return name_ != 0; }
   uint32_t name() const { return name_; }

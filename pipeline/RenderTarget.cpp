@@ -14,8 +14,9 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (w > maxSize || h > maxSize) return false;
 
-  while (glGetError() != GL_NO_ERROR) {
-  }  // judge only our own calls
+  // Judge only our own calls; bounded, as a lost context may keep reporting.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   GLint prevTexture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
   glGenFramebuffers(1, &framebuffer);

@@ -20,16 +20,21 @@ GetCurrentFn Lookup(const char* library, const char* symbol) {
 }  // namespace
 
 const void* CurrentGlContext() {
+  // The host loads its GL window-system library before it makes a context, so
+  // the first call that finds a current context settles which ones exist.
   static GetCurrentFn egl = nullptr;
   static GetCurrentFn glx = nullptr;
-  if (!egl) egl = Lookup("libEGL.so.1", "eglGetCurrentContext");
-  if (egl) {
-    if (void* c = egl()) return c;
+  static bool settled = false;
+  if (!settled) {
+    egl = Lookup("libEGL.so.1", "eglGetCurrentContext");
+    glx = Lookup("libGL.so.1", "glXGetCurrentContext");
+    if (!glx) glx = Lookup("libGLX.so.0", "glXGetCurrentContext");
   }
-  if (!glx) glx = Lookup("libGL.so.1", "glXGetCurrentContext");
-  if (!glx) glx = Lookup("libGLX.so.0", "glXGetCurrentContext");
-  if (glx) return glx();
-  return nullptr;
+  const void* current = nullptr;
+  if (egl) current = egl();
+  if (!current && glx) current = glx();
+  if (current) settled = true;
+  return current;
 }
 
 }  // namespace zyk::platform

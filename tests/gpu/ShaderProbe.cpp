@@ -5,7 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "ffgl/GlShader.h"
 #include "ffgl/KitShaders.h"
+#include "ffgl/ScreenQuad.h"
 #include "host/GlContext.h"
 
 namespace zprobe {
@@ -34,84 +36,22 @@ constexpr const char* kWrapperParameters =
     "uniform float Motion_Mode;\n"
     "uniform float Motion;\n";
 
-std::string ShaderLog(GLuint shader) {
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-  glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, &log[0]);
-  return log;
-}
-
-std::string ProgramLog(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-  glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, &log[0]);
-  return log;
-}
-
-GLuint CompileStage(GLenum stage, const std::string& text, std::string* log) {
-  GLuint shader = glCreateShader(stage);
-  const char* src = text.c_str();
-  glShaderSource(shader, 1, &src, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    if (log) *log = ShaderLog(shader);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 // Owns every GL object of one probe draw.
 struct DrawObjects {
-  GLuint program = 0;
-  GLuint vao = 0;
-  GLuint vbo = 0;
+  ffglex::GlProgram program;
+  ffglex::ScreenQuad quad;
   GLuint target = 0;
   GLuint fbo = 0;
   std::vector<GLuint> textures;
 
   ~DrawObjects() {
     glUseProgram(0);
-    glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (program) glDeleteProgram(program);
-    if (vbo) glDeleteBuffers(1, &vbo);
-    if (vao) glDeleteVertexArrays(1, &vao);
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (target) glDeleteTextures(1, &target);
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
   }
 };
-
-GLuint BuildProgram(const std::string& fragmentText, std::string* log) {
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, ffglqs::kKitVertexShader, log);
-  if (!vs) return 0;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, log);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glBindAttribLocation(program, 0, "vPosition");
-  glBindAttribLocation(program, 1, "vUV");
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    if (log) *log = ProgramLog(program);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
 
 GLuint UploadTexture(const Texture& t) {
   GLuint name = 0;
@@ -211,10 +151,8 @@ std::string ShaderProbe::ProgramText(const std::string& probeText, const ProbeSe
 }
 
 bool ShaderProbe::Compiles(const std::string& probeText, const ProbeSetup& setup, std::string* log) {
-  GLuint program = BuildProgram(ProgramText(probeText, setup), log);
-  if (!program) return false;
-  glDeleteProgram(program);
-  return true;
+  ffglex::GlProgram program;
+  return program.Compile(ffglqs::kKitVertexShader, ProgramText(probeText, setup), log);
 }
 
 bool ShaderProbe::Run(const std::string& probeText, int width, const ProbeSetup& setup, std::vector<Rgba>* out,
@@ -223,8 +161,11 @@ bool ShaderProbe::Run(const std::string& probeText, int width, const ProbeSetup&
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
   }
   DrawObjects gl;
-  gl.program = BuildProgram(ProgramText(probeText, setup), log);
-  if (!gl.program) return false;
+  if (!gl.program.Compile(ffglqs::kKitVertexShader, ProgramText(probeText, setup), log)) return false;
+  if (!gl.quad.Initialise()) {
+    if (log) *log = "the probe quad cannot be made";
+    return false;
+  }
 
   glGenTextures(1, &gl.target);
   glBindTexture(GL_TEXTURE_2D, gl.target);
@@ -239,10 +180,9 @@ bool ShaderProbe::Run(const std::string& probeText, int width, const ProbeSetup&
     return false;
   }
 
-  glUseProgram(gl.program);
-  for (const auto& f : setup.floats) glUniform1f(glGetUniformLocation(gl.program, f.first.c_str()), f.second);
-  for (const auto& v : setup.vec2s)
-    glUniform2f(glGetUniformLocation(gl.program, v.first.c_str()), v.second[0], v.second[1]);
+  glUseProgram(gl.program.name());
+  for (const auto& f : setup.floats) gl.program.SetFloat(f.first.c_str(), f.second);
+  for (const auto& v : setup.vec2s) gl.program.SetVec2(v.first.c_str(), v.second[0], v.second[1]);
   for (const auto& t : setup.textures) {
     auto unit = kSamplerUnits.find(t.first);
     if (unit == kSamplerUnits.end()) {
@@ -251,26 +191,13 @@ bool ShaderProbe::Run(const std::string& probeText, int width, const ProbeSetup&
     }
     glActiveTexture(GL_TEXTURE0 + unit->second);
     gl.textures.push_back(UploadTexture(t.second));
-    glUniform1i(glGetUniformLocation(gl.program, t.first.c_str()), unit->second);
+    gl.program.SetInt(t.first.c_str(), unit->second);
   }
   glActiveTexture(GL_TEXTURE0);
 
-  // Full-screen strip: position (x, y, 0, 1) and uv per vertex.
-  const float quad[] = {-1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1};
-  glGenVertexArrays(1, &gl.vao);
-  glBindVertexArray(gl.vao);
-  glGenBuffers(1, &gl.vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-
   glViewport(0, 0, width, 1);
   glDisable(GL_BLEND);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl.quad.Draw();
 
   out->assign(static_cast<size_t>(width), Rgba{});
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -201,7 +201,6 @@ TEST(RenderScale, BrokenBlitProgramFallsBackToDirectForGood) {
 }
 
 TEST(RenderScale, AutoOnFullHdDrawsDirect) {
-  const zhost::GlObjectCensus before = zhost::GlObjectCensus::Take();
   FrameHarness h(1920, 1080, GL_RGBA8);
   auto in = h.Upload(Flat(64, 36, 0.5f));
   ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
@@ -211,7 +210,6 @@ TEST(RenderScale, AutoOnFullHdDrawsDirect) {
   const auto afterHalf = zhost::GlObjectCensus::Take();
   EXPECT_EQ(afterHalf.textures, afterAuto.textures + 1) << "the scaled target appears only at 50%";
   EXPECT_EQ(afterHalf.framebuffers, afterAuto.framebuffers + 1);
-  (void)before;
 }
 
 TEST(Pool, InstancesShareScaledTargetsAndGiveThemBack) {
