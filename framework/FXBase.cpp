@@ -79,21 +79,32 @@ void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int mat
 }
 
 FFResult FXBase::Initialise() {
-  // Auxiliary programs in their fixed order; the analysis passes add theirs here.
+  // Auxiliary programs in their fixed order; the first failure fails the
+  // instantiation (the kit then releases whatever was made).
+  if (!mask_.InitialiseBuildAndBlur()) return FF_FAIL;
+  if (motionEnabled && !motion_.Initialise()) return FF_FAIL;
   if (stateEnabled && !stateProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(stateFragmentText)))
     return FF_FAIL;
   if (preEnabled && !preProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(preFragmentText)))
     return FF_FAIL;
+  if (!physics_.Initialise()) return FF_FAIL;
+  if (!inputSmoothing_.Initialise()) return FF_FAIL;
+  if (!mask_.InitialiseSmoothing()) return FF_FAIL;
+  if (genericInertia && !inertia_.Initialise()) return FF_FAIL;
   return FF_SUCCESS;
 }
 
 void FXBase::Release() {
-  fields_.Release();
-  scaledRef_.Release();
-  debrisRef_.Release();
+  inputSmoothing_.Release();
+  reveal_.Release();
+  mask_.Release();
+  motion_.Release();
+  interval_.Reset();
+  physics_.Release();
+  inertia_.Release();
+  scaled_.Release();
+  debris_.Release();
+  grid_.Reset();
   preProgram_.Release();
   stateProgram_.Release();
-  blitProgram_.Release();
-  blitFailed_ = false;
-  scaledWidth_ = scaledHeight_ = 0;
 }

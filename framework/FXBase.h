@@ -6,10 +6,20 @@
 #include <memory>
 #include <string>
 
+#include "debris/DebrisSystem.h"
 #include "ffgl/QuickEffect.h"
+#include "fields/BodyPhysics.h"
+#include "fields/FrameInterval.h"
+#include "fields/InertiaLowPass.h"
+#include "fields/InputSmoothing.h"
+#include "fields/MaskField.h"
+#include "fields/MotionField.h"
+#include "fields/MotionReveal.h"
 #include "framework/ShaderAssembly.h"
 #include "pipeline/FieldGrid.h"
-#include "pipeline/TargetPool.h"
+#include "pipeline/FrameContext.h"
+#include "pipeline/FrameSamplers.h"
+#include "pipeline/ScaledOutput.h"
 
 class FXBase : public ffglqs::Effect {
  public:
@@ -49,8 +59,8 @@ class FXBase : public ffglqs::Effect {
   bool offerStudio3D = false;
 
   // Size of the scaled target in use; 0 x 0 when the main pass draws direct.
-  int32_t ScaledWidth() const { return scaledWidth_; }
-  int32_t ScaledHeight() const { return scaledHeight_; }
+  int32_t ScaledWidth() const { return scaled_.Width(); }
+  int32_t ScaledHeight() const { return scaled_.Height(); }
 
  protected:
   // Effect-memory switches: before SetupEffect (state, pre) or GL initialisation (history).
@@ -59,24 +69,47 @@ class FXBase : public ffglqs::Effect {
   void EnableHistory(int frames) { historyFrames = frames < 0 ? 0 : (frames > 4 ? 4 : frames); }
 
   // Test seam: replaces the blit fragment text (a broken one proves the fallback).
-  void SetBlitFragmentForTesting(std::string text) { blitFragmentOverride_ = std::move(text); }
+  void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
+  // Test seam: the next n frames find the field-grid targets impossible to make.
+  void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
+  // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
+  void SetRevealFragmentForTesting(const char* text) { reveal_.OverrideFragmentForTesting(text); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);
-  // Render-scale pieces.
-  bool AcquireScaledTarget(int32_t rw, int32_t rh);
-  void DrawBlit();
-  void DrawMainPass(uint32_t input, float maxU, float maxV, bool offscreen, int32_t rw, int32_t rh,
-                    bool inertiaLowPass, float beatClock);
+
+  // The frame's stages, in order (pipeline/FrameRender.cpp). Each timer slot
+  // boundary sits between two of them.
+  bool BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx);
+  void RunStabStage(zyk::FrameContext& ctx);
+  void RunFieldStage(zyk::FrameContext& ctx);
+  void RunHistoryStage(zyk::FrameContext& ctx);
+  void RunPreStage(zyk::FrameContext& ctx);
+  void RunStateStage(zyk::FrameContext& ctx);
+  void ChooseMainTarget(zyk::FrameContext& ctx);
+  void RunMainStage(const zyk::FrameContext& ctx);
+  void RunBlitStage(const zyk::FrameContext& ctx);
+  void RunDebrisStage(const zyk::FrameContext& ctx);
+  void EndFrame(const zyk::FrameContext& ctx);
+  void TimerSlot(int slot);
+  zyk::FrameParams ReadFrameParams() const;
+  // The main program over the quad into whatever framebuffer is bound (pipeline/MainPass.cpp).
+  void DrawMainPass(const zyk::FrameContext& ctx);
+  zyk::SamplerSwitches Switches() const;
 
   ffglex::GlProgram preProgram_, stateProgram_;
-  ffglex::GlProgram blitProgram_;
-  bool blitFailed_ = false;
-  std::string blitFragmentOverride_;
 
-  zyk::FieldGridTargets fields_;
-  zyk::PoolReference scaledRef_, debrisRef_;
-  int32_t scaledWidth_ = 0, scaledHeight_ = 0;
+  // The passes, in frame order.
+  zyk::InputSmoothing inputSmoothing_;
+  zyk::MotionReveal reveal_;
+  zyk::MaskField mask_;
+  zyk::MotionField motion_;
+  zyk::FrameInterval interval_;
+  zyk::BodyPhysics physics_;
+  zyk::InertiaLowPass inertia_;
+  zyk::ScaledOutput scaled_;
+  zyk::DebrisSystem debris_;
+  zyk::FieldGrid grid_;
 
   float barCounter_ = 0.0f;
   float lastBarPhase_ = 0.0f;

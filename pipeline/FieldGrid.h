@@ -1,35 +1,40 @@
-// The analysis targets on the 480-wide field grid, made together and remade
-// together when the grid's height changes.
+// The field grid's targets belong to the analysis passes; this record makes
+// them together, in their fixed order, and remakes them together when the
+// grid's height changes.
 #pragma once
 
 #include <cstdint>
 
-#include "pipeline/RenderTarget.h"
-
 namespace zyk {
 
-struct FieldGridFeatures {
-  bool motion = false;   // motion pair
-  bool inertia = false;  // inertia low-pass target
+class MaskField;
+class MotionField;
+class BodyPhysics;
+class InertiaLowPass;
+class FrameInterval;
+
+struct FieldGridPasses {
+  MaskField* mask = nullptr;
+  MotionField* motion = nullptr;     // null when the motion field is off
+  BodyPhysics* physics = nullptr;
+  InertiaLowPass* inertia = nullptr;  // null without generic inertia
+  FrameInterval* interval = nullptr;
 };
 
-struct FieldGridTargets {
-  RenderTarget build, blurScratch;
-  RenderTarget fieldHistory[2];
-  RenderTarget motion[2];
-  RenderTarget physics[2], springVelocity[2];
-  RenderTarget inertia;
-  int fieldNewest = 0, motionNewest = 0, physicsNewest = 0;
+class FieldGrid {
+ public:
+  // Makes (or keeps) every grid target of the passes at w x h; on failure the
+  // next call starts over.
+  bool Ensure(int32_t w, int32_t h, const FieldGridPasses& passes);
+  void Reset() { width_ = height_ = 0; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  // Test seam: the next n attempts to make the targets fail as a driver out of memory would.
+  void FailNextForTesting(int n) { failuresToInject_ = n; }
 
-  // Size the targets were last made at; 0 x 0 when they must be made again.
-  int32_t recordedWidth = 0, recordedHeight = 0;
-  // Temporal passes ignore their history while these are above 0.
-  int fieldWarmup = 0, motionWarmup = 0, physicsWarmup = 0;
-  double lastPhysicsTime = -1.0;
-
-  // Makes (or keeps) every target of the enabled features at w x h.
-  bool Ensure(int32_t w, int32_t h, const FieldGridFeatures& features);
-  void Release();
+ private:
+  int32_t width_ = 0, height_ = 0;
+  int failuresToInject_ = 0;
 };
 
 }  // namespace zyk

@@ -1,160 +1,205 @@
-// The frame: analysis passes, the main pass and the finishing pass, in their
-// fixed order, leaving the host's GL state as the host had it.
+// The frame: analysis passes, effect memory, the main pass and the finishing
+// pass, in their fixed order, leaving the host's GL state as the host had it.
+// Each stage is one member function; the timer slots sit between them.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
-#include "framework/shaders/AuxiliaryVertex.h"
-#include "framework/shaders/Blit.h"
 #include "pipeline/RenderScale.h"
 
 namespace {
 
-// Fixed texture units of the main program.
-enum TextureUnit : GLuint {
-  kUnitInput = 0,
-  kUnitMask = 1,
-  kUnitMotion = 3,
-  kUnitPre = 4,
-  kUnitPhysics = 5,
-  kUnitReveal = 6,
-  kUnitState = 8,
-  kUnitEcho0 = 9,
-  kUnitInertia = 15,
-};
+zyk::ParamRead Read(const FXBase& fx, const char* name) {
+  zyk::ParamRead r;
+  if (auto p = fx.FindParamByName(name)) {
+    r.value = p->GetValue();
+    // A value that is not finite reads as absent: each reader's fallback applies.
+    r.present = std::isfinite(r.value);
+  }
+  return r;
+}
+
+void RestoreViewport(const zyk::FrameContext& ctx) {
+  glViewport(ctx.viewport[0], ctx.viewport[1], ctx.viewport[2], ctx.viewport[3]);
+}
+
+// Input-smoothing rate: 1 - (0.9 Edge_Smooth)^(60 dt_prev), in double precision.
+float EdgeSmoothingRate(float edgeSmooth, float dtPrev) {
+  const double base = 0.9 * static_cast<double>(std::clamp(edgeSmooth, 0.0f, 1.0f));
+  return static_cast<float>(1.0 - std::pow(base, 60.0 * static_cast<double>(dtPrev)));
+}
 
 }  // namespace
 
-bool FXBase::AcquireScaledTarget(int32_t rw, int32_t rh) {
-  if (!blitProgram_.IsReady() && !blitFailed_) {
-    const std::string fs = blitFragmentOverride_.empty() ? std::string(zyk::kBlitFS) : blitFragmentOverride_;
-    if (!blitProgram_.Compile(zyk::kAuxiliaryVS, fs)) blitFailed_ = true;
-  }
-  if (blitProgram_.IsReady() && scaledRef_.Acquire(rw, rh)) {
-    scaledWidth_ = rw;
-    scaledHeight_ = rh;
-    return true;
-  }
-  scaledWidth_ = scaledHeight_ = 0;
-  return false;
+zyk::FrameParams FXBase::ReadFrameParams() const {
+  zyk::FrameParams p;
+  p.maskSource = Read(*this, "Mask_Source");
+  p.scope = Read(*this, "Scope");
+  p.lumaKey = Read(*this, "Luma_Key");
+  p.edgeSmooth = Read(*this, "Edge_Smooth");
+  p.motionMode = Read(*this, "Motion_Mode");
+  p.motion = Read(*this, "Motion");
+  p.motionSens = Read(*this, "Motion_Sens");
+  p.motionDecay = Read(*this, "Motion_Decay");
+  p.inertia = Read(*this, "Inertia");
+  p.debris = Read(*this, "Debris");
+  p.material = Read(*this, "Material");
+  p.collide = Read(*this, "Collide");
+  p.ground = Read(*this, "Ground");
+  p.delay = Read(*this, "Delay");
+  p.renderScale = Read(*this, "Render_Scale");
+  return p;
 }
 
-void FXBase::DrawBlit() {
-  const zyk::RenderTarget* t = scaledRef_.Target();
-  ffglex::ScopedShaderBinding program(blitProgram_.name());
-  ffglex::ScopedSamplerActivation unit(0);
-  ffglex::Scoped2DTextureBinding texture(t ? t->texture : 0);
-  blitProgram_.SetInt("src", 0);
-  Quad().Draw();
-}
-
-void FXBase::DrawMainPass(uint32_t input, float maxU, float maxV, bool offscreen, int32_t rw, int32_t rh,
-                          bool inertiaLowPass, float beatClock) {
-  const ffglex::GlProgram& program = MainProgram();
-  ffglex::ScopedShaderBinding bindProgram(program.name());
-
-  ffglex::ScopedSamplerActivation unit0(kUnitInput);
-  ffglex::Scoped2DTextureBinding inputBinding(input);
-  program.SetInt("inputTexture", kUnitInput);
-  program.SetVec2("maxUV", maxU, maxV);
-  program.SetVec2("fieldTexel", 0.0020833334f, 1.0f / static_cast<float>(fields_.recordedHeight));
-  if (offscreen) program.SetVec2("resolution", static_cast<float>(rw), static_cast<float>(rh));
-
-  ffglex::BindTextureUnit(kUnitMask, fields_.fieldHistory[fields_.fieldNewest].texture);
-  program.SetInt("maskField", kUnitMask);
-  program.SetFloat("beatClock", beatClock);
-  if (motionEnabled) {
-    ffglex::BindTextureUnit(kUnitMotion, fields_.motion[fields_.motionNewest].texture);
-    program.SetInt("motionField", kUnitMotion);
-  }
-  ffglex::BindTextureUnit(kUnitPhysics, fields_.physics[fields_.physicsNewest].texture);
-  program.SetInt("physField", kUnitPhysics);
-  if (genericInertia) {
-    if (inertiaLowPass) {
-      ffglex::BindTextureUnit(kUnitInertia, fields_.inertia.texture);
-      program.SetInt("inertiaField", kUnitInertia);
-      program.SetFloat("fxInertiaPre", 1.0f);
-    } else {
-      program.SetFloat("fxInertiaPre", 0.0f);
-    }
-  }
-
-  if (brandEnabled) BrandBind(program.name());
-  BeforeMainDraw();
-  Quad().Draw();
-  AfterMainDraw();
-  if (brandEnabled) BrandUnbind();
-
-  ffglex::UnbindTextureUnit(kUnitPhysics);
-  ffglex::UnbindTextureUnit(kUnitReveal);
-  if (inertiaLowPass) ffglex::UnbindTextureUnit(kUnitInertia);
-  if (motionEnabled) ffglex::UnbindTextureUnit(kUnitMotion);
-  ffglex::UnbindTextureUnit(kUnitMask);
-  // Unit 0 and the program are unbound by their scopes.
-}
-
-FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
+bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx) {
   // 1. Input check.
-  if (!frame || frame->numInputTextures < 1 || !frame->inputTextures || !frame->inputTextures[0])
-    return FF_FAIL;
-  const FFGLTextureStruct& in = *frame->inputTextures[0];
+  if (frame.numInputTextures < 1 || !frame.inputTextures || !frame.inputTextures[0]) return false;
+  const FFGLTextureStruct& in = *frame.inputTextures[0];
 
   // 2. Field grid.
   const FFGLViewportStruct& kitViewport = GetViewport();
-  const int32_t fieldHeight = zyk::FieldGridHeight(kitViewport.width, kitViewport.height);
-  zyk::FieldGridFeatures features;
-  features.motion = motionEnabled;
-  features.inertia = genericInertia;
-  if (!fields_.Ensure(480, fieldHeight, features)) return FF_FAIL;
+  ctx.fieldHeight = zyk::FieldGridHeight(kitViewport.width, kitViewport.height);
+  ctx.fieldTexelY = 1.0f / static_cast<float>(ctx.fieldHeight);
+  zyk::FieldGridPasses passes;
+  passes.mask = &mask_;
+  passes.motion = motionEnabled ? &motion_ : nullptr;
+  passes.physics = &physics_;
+  passes.inertia = genericInertia ? &inertia_ : nullptr;
+  passes.interval = &interval_;
+  if (!grid_.Ensure(ctx.fieldWidth, ctx.fieldHeight, passes)) return false;
+
+  // 3. Mask mode.
+  ctx.params = ReadFrameParams();
+  const float maskSource = ctx.params.maskSource.Or(0.0f);
+  ctx.maskMode = ctx.params.scope.present && ctx.params.scope.value < 0.5f ? 2.0f : maskSource;
+  ctx.lumaKey = ctx.params.lumaKey.Or(0.12f);
 
   // 4. Saved viewport.
   GLint saved[4];
   glGetIntegerv(GL_VIEWPORT, saved);
-  const int32_t vw = saved[2], vh = saved[3];
+  std::copy(saved, saved + 4, ctx.viewport);
 
   // 6. Render scale and size, inertia low-pass switch, bar counter.
-  const float s = zyk::RenderScale(ParamValue("Render_Scale", 0.0f), vw, vh);
-  int32_t rw = 0, rh = 0;
-  zyk::RenderSize(vw, vh, s, &rw, &rh);
-  const bool inertiaLowPass =
-      genericInertia && static_cast<double>(rw) * static_cast<double>(rh) > 4000000.0;
+  ctx.renderScale = zyk::RenderScale(ctx.params.renderScale.Or(0.0f), saved[2], saved[3]);
+  zyk::RenderSize(saved[2], saved[3], ctx.renderScale, &ctx.renderWidth, &ctx.renderHeight);
+  ctx.inertiaLowPass =
+      genericInertia && static_cast<double>(ctx.renderWidth) * static_cast<double>(ctx.renderHeight) > 4000000.0;
   const float phase = GetBarPhase();
   if (phase < lastBarPhase_ - 0.5f) barCounter_ += 1.0f;
   lastBarPhase_ = phase;
-  const float beatClock = barCounter_ + phase;
+  ctx.beatClock = barCounter_ + phase;
 
   // The picture may be smaller than the texture that holds it; only the picture may show.
-  const float maxU = in.HardwareWidth ? static_cast<float>(in.Width) / static_cast<float>(in.HardwareWidth) : 1.0f;
-  const float maxV =
-      in.HardwareHeight ? static_cast<float>(in.Height) / static_cast<float>(in.HardwareHeight) : 1.0f;
-  const GLuint input = in.Handle;
+  ctx.inputWidth = static_cast<int32_t>(std::min<FFUInt32>(in.Width, 0x7fffffff));
+  ctx.inputHeight = static_cast<int32_t>(std::min<FFUInt32>(in.Height, 0x7fffffff));
+  ctx.inputAllocWidth = static_cast<int32_t>(std::clamp<FFUInt32>(in.HardwareWidth, 1, 0x7fffffff));
+  ctx.inputAllocHeight = static_cast<int32_t>(std::clamp<FFUInt32>(in.HardwareHeight, 1, 0x7fffffff));
+  ctx.maxU = in.HardwareWidth ? static_cast<float>(in.Width) / static_cast<float>(in.HardwareWidth) : 1.0f;
+  ctx.maxV = in.HardwareHeight ? static_cast<float>(in.Height) / static_cast<float>(in.HardwareHeight) : 1.0f;
+  ctx.hostInput = ctx.input = in.Handle;
+  ctx.hostTime = GetHostTime();
+  ctx.dtPrev = ctx.dt = interval_.Current();
+  ctx.quad = &Quad();
+  return true;
+}
 
-  // Analysis fields would fill their targets here; then the effect may look at them.
-  glViewport(saved[0], saved[1], saved[2], saved[3]);
+void FXBase::RunStabStage(zyk::FrameContext& ctx) {
+  ctx.revealOn = motionReveal && ctx.params.motionMode.Or(0.0f) > 0.5f && ctx.params.motion.Or(1.0f) > 0.001f;
+  const float aminEdge = EdgeSmoothingRate(ctx.params.edgeSmooth.Or(0.8f), ctx.dtPrev);
+  const uint32_t smoothed = inputSmoothing_.Run(ctx, aminEdge, reveal_);
+  if (smoothed) {
+    ctx.input = smoothed;
+    ctx.inputSmoothed = true;
+  }
+  ctx.revealField = motionReveal ? reveal_.Newest() : 0;
+  RestoreViewport(ctx);
+}
+
+void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
+  const float aminEdge = EdgeSmoothingRate(ctx.params.edgeSmooth.Or(0.8f), ctx.dtPrev);
+  ctx.maskField = mask_.Run(ctx, aminEdge);
+  if (motionEnabled) ctx.motionField = motion_.Run(ctx);
+  ctx.dt = interval_.Update(ctx.hostTime);
+  const float inertia = ctx.params.inertia.Or(1.0f);
+  ctx.physField = physics_.Run(ctx, inertia);
+  if (ctx.inertiaLowPass && inertia > 0.0f && inertia_.TargetExists())
+    ctx.inertiaField = inertia_.Run(ctx, ctx.physField);
+  RestoreViewport(ctx);
   AfterAnalysis();
+}
 
-  // 12. Main pass target.
-  const bool scaled = s < 0.999f && AcquireScaledTarget(rw, rh);
-  if (!scaled) scaledWidth_ = scaledHeight_ = 0;
-  if (scaled) {
-    const zyk::RenderTarget* target = scaledRef_.Target();
-    ffglex::ScopedFBOBinding bind(target->framebuffer);
-    glViewport(0, 0, rw, rh);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    DrawMainPass(input, maxU, maxV, true, rw, rh, inertiaLowPass, beatClock);
+// Effect memory: no effect of this library enables it.
+void FXBase::RunHistoryStage(zyk::FrameContext&) {}
+void FXBase::RunPreStage(zyk::FrameContext&) {}
+void FXBase::RunStateStage(zyk::FrameContext&) {}
+
+void FXBase::ChooseMainTarget(zyk::FrameContext& ctx) {
+  const float debris = ctx.params.debris.Or(0.0f);
+  const float material = std::round(ctx.params.material.Or(0.0f));
+  if (material != 0.0f && debris > 0.001f && debris_.Prepare(ctx.renderWidth, ctx.renderHeight)) {
+    ctx.mainTarget = zyk::MainTarget::kDebris;
+    scaled_.NotInUse();
+  } else if (ctx.renderScale < 0.999f && scaled_.Acquire(ctx.renderWidth, ctx.renderHeight)) {
+    ctx.mainTarget = zyk::MainTarget::kScaled;
   } else {
-    DrawMainPass(input, maxU, maxV, false, rw, rh, inertiaLowPass, beatClock);
+    ctx.mainTarget = zyk::MainTarget::kDirect;
+    scaled_.NotInUse();
   }
+}
 
-  // 13. Blit.
-  if (scaled) {
-    glViewport(saved[0], saved[1], saved[2], saved[3]);
-    DrawBlit();
+void FXBase::RunMainStage(const zyk::FrameContext& ctx) {
+  const zyk::RenderTarget* target = ctx.mainTarget == zyk::MainTarget::kDebris   ? debris_.EffectTarget()
+                                    : ctx.mainTarget == zyk::MainTarget::kScaled ? scaled_.Target()
+                                                                                 : nullptr;
+  if (!target) {
+    DrawMainPass(ctx);
+    return;
   }
-  glViewport(saved[0], saved[1], saved[2], saved[3]);
-  glActiveTexture(GL_TEXTURE0);
+  ffglex::ScopedFBOBinding bind(target->framebuffer);
+  glViewport(0, 0, ctx.renderWidth, ctx.renderHeight);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawMainPass(ctx);
+}
+
+void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
+  RestoreViewport(ctx);
+  if (ctx.mainTarget == zyk::MainTarget::kScaled) scaled_.DrawBlit(ctx);
+}
+
+void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
+  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx);
+  RestoreViewport(ctx);
+}
+
+// Pass timing and the performance log hook in here.
+void FXBase::TimerSlot(int) {}
+void FXBase::EndFrame(const zyk::FrameContext&) { glActiveTexture(GL_TEXTURE0); }
+
+FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
+  if (!frame) return FF_FAIL;
+  zyk::FrameContext ctx;
+  if (!BeginFrame(*frame, ctx)) return FF_FAIL;
+  TimerSlot(0);
+  RunStabStage(ctx);
+  TimerSlot(1);
+  RunFieldStage(ctx);
+  TimerSlot(2);
+  RunHistoryStage(ctx);
+  TimerSlot(3);
+  RunPreStage(ctx);
+  TimerSlot(4);
+  RunStateStage(ctx);
+  TimerSlot(5);
+  ChooseMainTarget(ctx);
+  RunMainStage(ctx);
+  TimerSlot(6);
+  RunBlitStage(ctx);
+  TimerSlot(7);
+  RunDebrisStage(ctx);
+  EndFrame(ctx);
   return FF_SUCCESS;
 }

@@ -8,6 +8,7 @@ inline constexpr const char* kFrameworkDeclarations =
     "vec2 fxUV;\n"
     "vec2 fxUV0;\n"
     "uniform sampler2D revealField;\n"
+    "uniform float fxRevealReady;\n"
     "uniform sampler2D inertiaField;\n"
     "uniform float fxInertiaPre;\n";
 

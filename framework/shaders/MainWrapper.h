@@ -43,7 +43,9 @@ void main() {
 #endif
 #if FX_MOTION_REVEAL == 1
   if (Motion_Mode > 0.5 && Motion > 0.001) {
-    float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
+    // No reveal target (its program failed, or making it did): the reveal
+    // cannot say where things move, so the effect shows everywhere.
+    float mv = fxRevealReady > 0.5 ? smoothstep(0.02, 0.5, texture(revealField, i_uv).r) : 1.0;
     fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
   }
 #endif

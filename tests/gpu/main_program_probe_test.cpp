@@ -68,6 +68,7 @@ TEST_F(MainProgramProbe, MotionRevealAndStudioLook) {
     zyk::ShaderSwitches switches;
     float motionMode, motion, reveal, studio;
     Rgba want;
+    float revealReady = 1.0f;
   };
   zyk::ShaderSwitches noReveal = AllOn();
   noReveal.motionReveal = false;
@@ -79,6 +80,8 @@ TEST_F(MainProgramProbe, MotionRevealAndStudioLook) {
       {"Motion at 0.001 or less is off", AllOn(), 1, 0.0005f, 0, 0, effect},
       {"reveal switch off", noReveal, 1, 1, 0, 0, effect},
       {"Studio_3D at 0.001 or less is off", AllOn(), 0, 0, 0, 0.0005f, effect},
+      // Nothing bound on the reveal's unit: its texture says nothing, the effect shows.
+      {"no reveal target shows the effect", AllOn(), 1, 1, 0, 0, effect, 0.0f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -88,6 +91,7 @@ TEST_F(MainProgramProbe, MotionRevealAndStudioLook) {
     setup.textures["revealField"] = Texture::Solid({row.reveal, 0, 0, 0});
     setup.floats["Motion_Mode"] = row.motionMode;
     setup.floats["Motion"] = row.motion;
+    setup.floats["fxRevealReady"] = row.revealReady;
     setup.floats["Studio_3D"] = row.studio;
     Check({{"{ return vec4(0.9, 0.1, 0.1, 1.0); }", row.want}}, setup);
   }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/GlObjectCensus.h"
+#include "pipeline/RenderScale.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -251,17 +252,37 @@ TEST(Pool, InstancesShareScaledTargetsAndGiveThemBack) {
 namespace {
 
 TEST(FieldGrid, TargetsThatCannotBeMadeFailTheFrameAndAreRetried) {
-  FrameHarness h(64, 64);
+  auto lib = LoadFixture("good");
+  ASSERT_TRUE(lib);
+  setenv("ZYKI_FIXTURE_GRID_FAILS", "2", 1);  // read by the instance's constructor
+  FrameHarness h(*lib, 64, 64);
+  unsetenv("ZYKI_FIXTURE_GRID_FAILS");
   ASSERT_TRUE(h.ok());
   auto in = h.Upload(Smooth(16, 16));
-  // A 1 x 100000 viewport asks for a field grid taller than any texture.
-  ASSERT_EQ(ztest::Plugin().Resize(h.instance(), 1, 100000), FF_SUCCESS);
   h.Clear(0.25f, 0.25f, 0.25f, 0.25f);
   EXPECT_EQ(h.Process(in, 0.1), FF_FAIL);
   EXPECT_EQ(h.Process(in, 0.2), FF_FAIL);
   EXPECT_FLOAT_EQ(h.Read().At(10, 10)[0], 0.25f) << "nothing drawn";
-  ASSERT_EQ(ztest::Plugin().Resize(h.instance(), 64, 64), FF_SUCCESS);
-  EXPECT_EQ(h.Process(in, 0.3), FF_SUCCESS);
+  EXPECT_EQ(h.Process(in, 0.3), FF_SUCCESS) << "the third frame makes them";
+}
+
+TEST(FieldGrid, ThinViewportsGetABoundedGrid) {
+  // A 1 x 1000 strip would ask for a 480 x 480000 grid; the height stops at the cap.
+  EXPECT_EQ(zyk::FieldGridHeight(1, 1000), zyk::kMaxFieldGridHeight);
+  EXPECT_EQ(zyk::FieldGridHeight(1080, 1920), 853) << "sensible portraits stay exact";
+  EXPECT_EQ(zyk::FieldGridHeight(480, 4096), 4096);
+  const auto before = zhost::GlObjectCensus::Take();
+  {
+    FrameHarness h(64, 64);
+    ASSERT_TRUE(h.ok());
+    auto in = h.Upload(Smooth(16, 16));
+    for (auto size : {std::pair<int, int>{1, 1000}, {1, 100000}, {64, 64}}) {
+      ASSERT_EQ(ztest::Plugin().Resize(h.instance(), size.first, size.second), FF_SUCCESS);
+      EXPECT_EQ(h.Process(in, 0.1), FF_SUCCESS) << size.first << " x " << size.second;
+      EXPECT_EQ(h.lastStateProblem(), "");
+    }
+  }
+  EXPECT_EQ(zhost::GlObjectCensus::Take().textures, before.textures);
 }
 
 }  // namespace

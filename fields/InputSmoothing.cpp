@@ -1,0 +1,83 @@
+#include "fields/InputSmoothing.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "fields/PassDraw.h"
+#include "framework/shaders/AuxiliaryVertex.h"
+#include "framework/shaders/FieldPrograms.h"
+
+namespace zyk {
+
+bool InputSmoothing::Initialise() { return program_.Compile(kAuxiliaryVS, kInputSmoothFS); }
+
+uint32_t InputSmoothing::Run(const FrameContext& ctx, float aminEdge, MotionReveal& reveal) {
+  // Without a Scope parameter the subject counts as keyed.
+  const bool keyed = ctx.params.scope.Or(1.0f) >= 0.5f;
+  const bool runs = (keyed && ctx.params.edgeSmooth.Or(0.8f) > 0.001f) || ctx.revealOn;
+  if (!runs) {
+    ranBefore_ = revealRanBefore_ = false;
+    return 0;
+  }
+  if (!ranBefore_) {
+    warmup_ = 2;
+    reveal.RestartWarmup();
+  } else if (ctx.revealOn && !revealRanBefore_) {
+    reveal.RestartWarmup();
+  }
+  ranBefore_ = true;
+  revealRanBefore_ = ctx.revealOn;
+
+  int32_t w = std::max(1, ctx.inputAllocWidth), h = std::max(1, ctx.inputAllocHeight);
+  if (ctx.renderScale < 0.999f) {
+    w = std::min(w, ctx.renderWidth);
+    h = std::min(h, ctx.renderHeight);
+  }
+  if (w != width_ || h != height_ || !pair_[0].Exists() || !pair_[1].Exists()) {
+    pair_[0].Release();
+    pair_[1].Release();
+    reveal.ReleaseTargets();
+    width_ = w;
+    height_ = h;
+    warmup_ = 2;
+    reveal.RestartWarmup();
+    if (!pair_[0].Make(w, h, GL_RGBA8) || !pair_[1].Make(w, h, GL_RGBA8)) {
+      pair_[0].Release();
+      pair_[1].Release();
+      return 0;
+    }
+    // Nearly transparent pixels borrow the previous copy's colour; let that be black, not garbage.
+    pair_[0].ClearTransparent();
+    pair_[1].ClearTransparent();
+  }
+  const bool revealRuns = ctx.revealOn && reveal.Prepare(w, h);
+
+  const int write = 1 - newest_;
+  {
+    const uint32_t tex[] = {ctx.input, pair_[newest_].texture};
+    DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+      p.SetInt("inputTexture", 0);
+      p.SetInt("prevTex", 1);
+      p.SetFloat("amin", aminEdge);
+      p.SetFloat("warm", WarmFlag(warmup_));
+    });
+  }
+  const int previous = newest_;
+  newest_ = write;
+  DropWarmup(warmup_);
+  if (revealRuns) reveal.Run(ctx, pair_[newest_].texture, pair_[previous].texture, warmup_);
+  return pair_[newest_].texture;
+}
+
+void InputSmoothing::Release() {
+  program_.Release();
+  pair_[0].Release();
+  pair_[1].Release();
+  newest_ = 0;
+  width_ = height_ = 0;
+  warmup_ = 2;
+  ranBefore_ = revealRanBefore_ = false;
+}
+
+}  // namespace zyk

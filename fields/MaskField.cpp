@@ -1,0 +1,84 @@
+#include "fields/MaskField.h"
+
+#include <GL/glew.h>
+
+#include "fields/PassDraw.h"
+#include "framework/shaders/AuxiliaryVertex.h"
+#include "framework/shaders/FieldPrograms.h"
+
+namespace zyk {
+
+bool MaskField::InitialiseBuildAndBlur() {
+  return buildProgram_.Compile(kAuxiliaryVS, kMaskBuildFS) && blurProgram_.Compile(kAuxiliaryVS, kFieldBlurFS);
+}
+
+bool MaskField::InitialiseSmoothing() { return smoothProgram_.Compile(kAuxiliaryVS, kFieldSmoothFS); }
+
+bool MaskField::MakeTargets(int32_t w, int32_t h) {
+  if (!build_.Make(w, h, GL_RGBA16F) || !blurScratch_.Make(w, h, GL_RGBA16F)) return false;
+  if (!history_[0].Make(w, h, GL_RGBA16F) || !history_[1].Make(w, h, GL_RGBA16F)) return false;
+  // The main program samples the newest field even in a frame that failed
+  // before the field was built; empty is better than driver garbage.
+  history_[0].ClearTransparent();
+  history_[1].ClearTransparent();
+  warmup_ = 2;
+  return true;
+}
+
+uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
+  const ffglex::ScreenQuad& quad = *ctx.quad;
+  {
+    const uint32_t tex[] = {ctx.input};
+    DrawPass(build_, buildProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
+      p.SetInt("inputTexture", 0);
+      p.SetVec2("maxUV", ctx.maxU, ctx.maxV);
+      p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
+      p.SetFloat("maskMode", ctx.maskMode);
+      p.SetFloat("lumaKey", ctx.lumaKey);
+    });
+  }
+  {
+    const uint32_t tex[] = {build_.texture};
+    DrawPass(blurScratch_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
+      p.SetInt("src", 0);
+      p.SetVec2("dir", ctx.fieldTexelX, 0.0f);
+      p.SetFloat("passIndex", 0.0f);
+    });
+  }
+  {
+    const uint32_t tex[] = {blurScratch_.texture};
+    DrawPass(build_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
+      p.SetInt("src", 0);
+      p.SetVec2("dir", 0.0f, ctx.fieldTexelY);
+      p.SetFloat("passIndex", 1.0f);
+    });
+  }
+  const int write = 1 - newest_;
+  {
+    const uint32_t tex[] = {build_.texture, history_[newest_].texture};
+    const float amin = ctx.params.edgeSmooth.Or(0.8f) > 0.001f ? aminEdge : 1.0f;
+    DrawPass(history_[write], smoothProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
+      p.SetInt("curTex", 0);
+      p.SetInt("prevTex", 1);
+      p.SetFloat("amin", amin);
+      p.SetFloat("warm", WarmFlag(warmup_));
+    });
+  }
+  newest_ = write;
+  DropWarmup(warmup_);
+  return history_[newest_].texture;
+}
+
+void MaskField::Release() {
+  buildProgram_.Release();
+  blurProgram_.Release();
+  smoothProgram_.Release();
+  build_.Release();
+  blurScratch_.Release();
+  history_[0].Release();
+  history_[1].Release();
+  newest_ = 0;
+  warmup_ = 2;
+}
+
+}  // namespace zyk

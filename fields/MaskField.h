@@ -1,0 +1,36 @@
+// The mask field: the subject's mask, its soft and wide blurs and the luma on
+// the 480-wide field grid, smoothed in time. Owns the build, blur scratch and
+// field history targets and the three programs that fill them.
+#pragma once
+
+#include <cstdint>
+
+#include "ffgl/GlShader.h"
+#include "pipeline/FrameContext.h"
+#include "pipeline/RenderTarget.h"
+
+namespace zyk {
+
+class MaskField {
+ public:
+  // Compiles mask build and field blur (first in GL initialisation's order).
+  bool InitialiseBuildAndBlur();
+  // Compiles field smoothing (later in GL initialisation's order).
+  bool InitialiseSmoothing();
+  // Makes the grid targets at w x h; restarts the warm-up.
+  bool MakeTargets(int32_t w, int32_t h);
+  bool TargetsExist() const { return build_.Exists() && blurScratch_.Exists(); }
+  // Build, two blurs, smoothing; returns the new maskField texture.
+  uint32_t Run(const FrameContext& ctx, float aminEdge);
+  void Release();
+
+  uint32_t Newest() const { return history_[newest_].texture; }
+
+ private:
+  ffglex::GlProgram buildProgram_, blurProgram_, smoothProgram_;
+  RenderTarget build_, blurScratch_, history_[2];
+  int newest_ = 0;
+  int warmup_ = 2;
+};
+
+}  // namespace zyk

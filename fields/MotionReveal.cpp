@@ -1,0 +1,66 @@
+#include "fields/MotionReveal.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fields/PassDraw.h"
+#include "framework/shaders/AuxiliaryVertex.h"
+#include "framework/shaders/FieldPrograms.h"
+
+namespace zyk {
+
+bool MotionReveal::Prepare(int32_t w, int32_t h) {
+  if (!program_.IsReady() && !failed_) {
+    if (!program_.Compile(kAuxiliaryVS, override_ ? override_ : kRevealFS)) failed_ = true;
+  }
+  if (!program_.IsReady()) return false;
+  if (targets_[0].Exists() && targets_[1].Exists()) return true;
+  warmup_ = 2;
+  if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8)) {
+    ReleaseTargets();
+    return false;
+  }
+  // The trail is read from the first frame on; it starts from nothing.
+  targets_[0].ClearTransparent();
+  targets_[1].ClearTransparent();
+  return true;
+}
+
+void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup) {
+  const float sens = ctx.params.motionSens.Or(0.6f);
+  const float thr = 0.14f - 0.11f * sens;
+  const double decayBase = std::clamp(static_cast<double>(ctx.params.motionDecay.Or(0.92f)), 0.0, 0.999);
+  const float decay = static_cast<float>(std::pow(decayBase, 60.0 * static_cast<double>(ctx.dtPrev)));
+  const float warm = warmup_ <= 0 && inputWarmup <= 0 ? 1.0f : 0.0f;
+  const int write = 1 - newest_;
+  const RenderTarget& target = targets_[write];
+  const uint32_t tex[] = {cur, prev, targets_[newest_].texture};
+  DrawPass(target, program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+    p.SetInt("curTex", 0);
+    p.SetInt("prevTex", 1);
+    p.SetInt("histTex", 2);
+    p.SetVec2("texel", 1.0f / static_cast<float>(target.width), 1.0f / static_cast<float>(target.height));
+    p.SetFloat("thr", thr);
+    p.SetFloat("decay", decay);
+    p.SetFloat("warm", warm);
+  });
+  newest_ = write;
+  DropWarmup(warmup_);
+}
+
+void MotionReveal::ReleaseTargets() {
+  targets_[0].Release();
+  targets_[1].Release();
+  warmup_ = 2;
+}
+
+void MotionReveal::Release() {
+  ReleaseTargets();
+  program_.Release();
+  failed_ = false;
+  newest_ = 0;
+}
+
+}  // namespace zyk

@@ -1,0 +1,41 @@
+// The motion reveal at input resolution: counts changed pixels between this
+// frame's and the previous smoothed input copy, with a soft fading trail. Its
+// program is compiled on first use; a failed compile disables it until GL is
+// initialised again.
+#pragma once
+
+#include <cstdint>
+
+#include "ffgl/GlShader.h"
+#include "pipeline/FrameContext.h"
+#include "pipeline/RenderTarget.h"
+
+namespace zyk {
+
+class MotionReveal {
+ public:
+  // Program on first need, targets at w x h when missing; false when the reveal cannot run.
+  bool Prepare(int32_t w, int32_t h);
+  // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
+  // input smoothing counter as this frame's pass left it.
+  void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
+  void ReleaseTargets();
+  void Release();
+  void RestartWarmup() { warmup_ = 2; }
+
+  // The newest reveal target's texture, 0 when there is none.
+  uint32_t Newest() const { return targets_[newest_].texture; }
+  bool Failed() const { return failed_; }
+  // Test seam: a fragment text to compile instead of the real one.
+  void OverrideFragmentForTesting(const char* text) { override_ = text; }
+
+ private:
+  ffglex::GlProgram program_;
+  bool failed_ = false;
+  const char* override_ = nullptr;
+  RenderTarget targets_[2];
+  int newest_ = 0;
+  int warmup_ = 2;
+};
+
+}  // namespace zyk

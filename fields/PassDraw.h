@@ -1,0 +1,45 @@
+// The one way an off-screen pass draws: into its target with the viewport at the
+// target's size, its program bound, its textures on units 0, 1, 2, ..., the
+// full-screen quad; afterwards every unit it used holds texture 0, unit 0 is
+// active, no program is bound and the previous framebuffers are back. The
+// caller restores the frame's viewport after its group of passes.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ffgl/GlShader.h"
+#include "ffgl/ScopedBindings.h"
+#include "ffgl/ScreenQuad.h"
+#include "pipeline/RenderTarget.h"
+
+namespace zyk {
+
+template <size_t N, typename SetUniforms>
+void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, const uint32_t (&textures)[N],
+              const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+  ffglex::ScopedFBOBinding bindTarget(target.framebuffer);
+  glViewport(0, 0, target.width, target.height);
+  ffglex::ScopedShaderBinding bindProgram(program.name());
+  for (size_t i = 0; i < N; ++i) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    glBindTexture(GL_TEXTURE_2D, textures[i]);
+  }
+  setUniforms(program);
+  quad.Draw();
+  for (size_t i = N; i-- > 0;) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+}
+
+// The warm-up rule of every temporal pass: history counts only once the counter
+// has run out; the counter drops after each run.
+inline float WarmFlag(int counter) { return counter <= 0 ? 1.0f : 0.0f; }
+inline void DropWarmup(int& counter) {
+  if (counter > 0) --counter;
+}
+
+}  // namespace zyk

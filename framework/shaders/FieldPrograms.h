@@ -1,0 +1,157 @@
+// Fragment texts of the analysis passes on the field grid and at input
+// resolution: mask build, field blur, field smoothing, input smoothing, motion
+// and reveal. Each runs over the full-screen quad with the auxiliary vertex text.
+// Whatever the host puts in its input texture, nothing non-finite gets into a
+// temporal target: one NaN there would stay in every later frame.
+#pragma once
+
+namespace zyk {
+
+// Shared lines: the luma weights and a reader that turns a non-finite sample into
+// transparent black and keeps a premultiplied sample within 0..1.
+#define ZYK_FIELD_COMMON                                                   \
+  "#version 410 core\n"                                                   \
+  "in vec2 uv;\n"                                                         \
+  "out vec4 fragColor;\n"                                                 \
+  "const vec3 kLumaW = vec3(0.299, 0.587, 0.114);\n"                      \
+  "vec4 finiteTap(vec4 c) {\n"                                            \
+  "  if (any(isnan(c)) || any(isinf(c))) return vec4(0.0);\n"             \
+  "  return clamp(c, 0.0, 1.0);\n"                                        \
+  "}\n"
+
+inline constexpr const char* kMaskBuildFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D inputTexture;
+uniform vec2 maxUV;
+uniform vec2 fieldTexel;
+uniform float maskMode;
+uniform float lumaKey;
+void main() {
+  int mode = int(maskMode + 0.5);
+  float maskSum = 0.0, lumaSum = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2((i & 1) == 0 ? -0.25 : 0.25, i < 2 ? -0.25 : 0.25) * fieldTexel;
+    vec4 c = finiteTap(texture(inputTexture, clamp(uv + o, 0.0, 1.0) * maxUV));
+    vec3 s = c.a > 0.0001 ? c.rgb / c.a : vec3(0.0);
+    float y = dot(s, kLumaW);
+    float m;
+    if (mode >= 2) m = 1.0;
+    else if (mode == 1) m = c.a >= 0.0001 ? smoothstep(lumaKey - 0.04, lumaKey + 0.04, y) : 0.0;
+    else m = c.a;
+    maskSum += m;
+    lumaSum += y * c.a;
+  }
+  fragColor = vec4(maskSum * 0.25, 0.0, 0.0, lumaSum * 0.25);
+}
+)GLSL";
+
+// Horizontal (passIndex 0): r through both kernels. Vertical: g small, b large.
+inline constexpr const char* kFieldBlurFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D src;
+uniform vec2 dir;
+uniform float passIndex;
+void main() {
+  vec4 c = texture(src, uv);
+  bool first = passIndex < 0.5;
+  float smallSum = 0.0, smallW = 0.0;
+  for (int i = -4; i <= 4; ++i) {
+    float w = exp(-float(i * i) / 8.0);
+    vec4 t = texture(src, uv + dir * float(i));
+    smallSum += w * (first ? t.r : t.g);
+    smallW += w;
+  }
+  float largeSum = 0.0, largeW = 0.0;
+  for (int i = -7; i <= 7; ++i) {
+    float w = exp(-float(i * i) / 32.0);
+    vec4 t = texture(src, uv + dir * float(3 * i));
+    largeSum += w * (first ? t.r : t.b);
+    largeW += w;
+  }
+  fragColor = vec4(c.r, smallSum / smallW, largeSum / largeW, c.a);
+}
+)GLSL";
+
+inline constexpr const char* kFieldSmoothFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D curTex;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+void main() {
+  vec4 c = texture(curTex, uv);
+  vec4 p = finiteTap(texture(prevTex, uv));
+  vec4 blend = clamp(amin + smoothstep(0.06, 0.35, abs(c - p)), 0.0, 1.0);
+  fragColor = warm > 0.5 ? mix(p, c, blend) : c;
+}
+)GLSL";
+
+// At the input texture's own layout: uv spans the whole allocation.
+inline constexpr const char* kInputSmoothFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+void main() {
+  vec4 c = finiteTap(texture(inputTexture, uv));
+  vec4 p = texture(prevTex, uv);
+  float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
+  float a = warm > 0.5 ? mix(p.a, c.a, k) : c.a;
+  // A pixel fading out keeps the colour it last had.
+  vec3 s = c.a > 0.02 ? c.rgb / c.a : (p.a > 0.001 ? p.rgb / p.a : vec3(0.0));
+  fragColor = vec4(clamp(s, 0.0, 1.0) * a, a);
+}
+)GLSL";
+
+inline constexpr const char* kMotionFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform vec2 maxUV;
+uniform vec2 fieldTexel;
+uniform float sens;
+uniform float decay;
+uniform float warm;
+void main() {
+  float lc = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2((i & 1) == 0 ? -0.25 : 0.25, i < 2 ? -0.25 : 0.25) * fieldTexel;
+    lc += dot(finiteTap(texture(inputTexture, clamp(uv + o, 0.0, 1.0) * maxUV)).rgb, kLumaW);
+  }
+  lc *= 0.25;
+  vec4 p = finiteTap(texture(prevTex, uv));
+  float thr = mix(0.14, 0.012, sens);
+  float raw = smoothstep(thr, 2.5 * thr + 0.02, abs(lc - p.b)) * warm;
+  float nb = 0.25 * (texture(prevTex, uv + vec2(fieldTexel.x, 0.0)).r + texture(prevTex, uv - vec2(fieldTexel.x, 0.0)).r +
+                     texture(prevTex, uv + vec2(0.0, fieldTexel.y)).r + texture(prevTex, uv - vec2(0.0, fieldTexel.y)).r);
+  float trail = max(raw, mix(p.r, clamp(nb, 0.0, 1.0), 0.5) * decay);
+  fragColor = vec4(trail, raw, lc, 1.0);
+}
+)GLSL";
+
+inline constexpr const char* kRevealFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D curTex;
+uniform sampler2D prevTex;
+uniform sampler2D histTex;
+uniform vec2 texel;
+uniform float thr;
+uniform float decay;
+uniform float warm;
+void main() {
+  float n = 0.0;
+  for (int j = -1; j <= 1; ++j) {
+    for (int i = -1; i <= 1; ++i) {
+      vec2 q = uv + vec2(float(i), float(j)) * texel;
+      vec4 c = texture(curTex, q);
+      vec4 p = texture(prevTex, q);
+      float d = max(abs(dot(c.rgb, kLumaW) - dot(p.rgb, kLumaW)), 0.8 * abs(c.a - p.a));
+      n += d >= thr ? 1.0 : 0.0;
+    }
+  }
+  float raw = smoothstep(2.5, 5.0, n) * warm;
+  float hb = 0.5 * texture(histTex, uv).r +
+             0.125 * (texture(histTex, uv + vec2(2.0 * texel.x, 0.0)).r + texture(histTex, uv - vec2(2.0 * texel.x, 0.0)).r +
+                      texture(histTex, uv + vec2(0.0, 2.0 * texel.y)).r + texture(histTex, uv - vec2(0.0, 2.0 * texel.y)).r);
+  fragColor = vec4(max(raw, hb * decay), raw, 0.0, 1.0);
+}
+)GLSL";
+
+#undef ZYK_FIELD_COMMON
+
+}  // namespace zyk

@@ -1,0 +1,80 @@
+// What every pass of one frame needs to know, worked out once at the start of
+// the frame. Passes read it by const reference; the frame fills in the texture
+// names the passes produce, in pass order, so later passes and the main pass
+// read what earlier ones made. Nothing here outlives the frame.
+#pragma once
+
+#include <cstdint>
+
+namespace ffglex {
+class ScreenQuad;
+}
+
+namespace zyk {
+
+// A parameter read by name this frame: its value when registered.
+struct ParamRead {
+  float value = 0.0f;
+  bool present = false;
+  float Or(float fallback) const { return present ? value : fallback; }
+};
+
+// Every parameter the framework's own passes read, looked up once per frame.
+struct FrameParams {
+  ParamRead maskSource, scope, lumaKey, edgeSmooth;
+  ParamRead motionMode, motion, motionSens, motionDecay;
+  ParamRead inertia, debris, material, collide, ground, delay, renderScale;
+};
+
+// Where the main pass draws (chosen once, in this order of preference).
+enum class MainTarget { kDirect, kScaled, kDebris };
+
+struct FrameContext {
+  // The host's side.
+  int32_t viewport[4] = {0, 0, 0, 0};  // saved at the start of the frame
+  uint32_t hostInput = 0;              // the host's input texture
+  int32_t inputWidth = 0, inputHeight = 0;            // the picture
+  int32_t inputAllocWidth = 1, inputAllocHeight = 1;  // its allocation, each at least 1
+  float maxU = 1.0f, maxV = 1.0f;
+  double hostTime = 0.0;
+  const ffglex::ScreenQuad* quad = nullptr;
+
+  // Field grid.
+  int32_t fieldWidth = 480, fieldHeight = 16;
+  float fieldTexelX = 0.0020833334f, fieldTexelY = 1.0f / 16.0f;
+
+  // Render scale and size.
+  float renderScale = 1.0f;
+  int32_t renderWidth = 16, renderHeight = 16;
+  bool inertiaLowPass = false;
+
+  FrameParams params;
+  float maskMode = 0.0f, lumaKey = 0.12f;
+  float beatClock = 0.0f;
+  bool revealOn = false;
+
+  // Frame interval: dtPrev is what passes before the measurement use; dt after it.
+  float dtPrev = 1.0f / 60.0f;
+  float dt = 1.0f / 60.0f;
+
+  // The current input: the host's texture, or the smoothed copy once made.
+  uint32_t input = 0;
+  bool inputSmoothed = false;
+
+  // Textures the passes made this frame (0 when absent).
+  uint32_t maskField = 0, motionField = 0, physField = 0, revealField = 0, inertiaField = 0;
+
+  // Effect memory made this frame (names 0 when the feature is off or its targets are missing).
+  uint32_t preTex = 0;
+  int32_t preWidth = 0, preHeight = 0;
+  uint32_t stateTex = 0;
+  int32_t stateWidth = 0, stateHeight = 0;
+  float stateDt = 1.0f / 60.0f;
+  uint32_t echoTex[4] = {0, 0, 0, 0};  // newest first; the oldest repeats
+  float echoAge[4] = {0, 0, 0, 0};
+  int32_t echoCount = 0;
+
+  MainTarget mainTarget = MainTarget::kDirect;
+};
+
+}  // namespace zyk
