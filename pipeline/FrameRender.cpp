@@ -8,6 +8,7 @@
 
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
+#include "pipeline/BenchSlots.h"
 #include "pipeline/RenderScale.h"
 
 namespace {
@@ -176,8 +177,11 @@ void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
 }
 
 // Pass timing and the performance log hook in here.
-void FXBase::TimerSlot(int) {}
-void FXBase::EndFrame(const zyk::FrameContext&) { glActiveTexture(GL_TEXTURE0); }
+void FXBase::TimerSlot(int slot) { zyk::BenchSlot(slot); }
+void FXBase::EndFrame(const zyk::FrameContext&) {
+  zyk::BenchSlot(-1);
+  glActiveTexture(GL_TEXTURE0);
+}
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   if (!frame) return FF_FAIL;

@@ -1,0 +1,16 @@
+// Per-stage wall-clock times for the benchmark build of the plug-in: at every
+// timer-slot boundary it finishes the GPU's work and charges the elapsed time
+// to the stage that just ended. Off (one test of a flag) unless the benchmark
+// module switches it on; the product never does.
+#pragma once
+
+namespace zyk {
+
+// slot 0..7 begins that stage; -1 ends the frame's last stage.
+void BenchSlot(int slot);
+// Switched on by the benchmark module at load.
+void EnableBenchSlots();
+// Takes and clears the sums: stab, fields, hist, pre, state, main, blit, debris.
+void TakeBenchTimes(double out[8]);
+
+}  // namespace zyk

@@ -1,0 +1,13 @@
+// Only in the benchmark build of the plug-in (Zyki_Tessaglide_bench): switches
+// the per-stage timing on and lets the benchmark read it.
+#include "pipeline/BenchSlots.h"
+
+namespace {
+struct EnableAtLoad {
+  EnableAtLoad() { zyk::EnableBenchSlots(); }
+} const g_enable;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void ZykiBenchTakePassTimes(double out[8]) {
+  zyk::TakeBenchTimes(out);
+}
