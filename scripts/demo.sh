@@ -36,6 +36,7 @@ presets=(
   "studio-3d|figure|--set Studio_3D=1 --set Volume_3D=0.5"
   "render-scale-50|fullframe|--set Render_Scale=50%"
   "motion-only|fullframe|--set Motion_Mode=Motion"
+  "motion-reveal-figure|figure|--set Motion_Mode=Motion --set Motion=1 --set Amount=0.9"
   "debris|figure|--set Material=Auto --set Debris=1"
 )
 
