@@ -39,7 +39,9 @@ struct BenchOptions {
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--set NAME=VALUE]...\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
-    "next to the median time of a plain textured copy of the same size, and their ratio.\n"
+    "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
+    "benchmark build of the plug-in (Zyki_Tessaglide_bench, preferred when no --plugin is given) it also\n"
+    "prints the median milliseconds of each stage, timed with glFinish at the stage boundaries.\n"
     "Defaults: sizes 1280x720,1920x1080,3840x2160,7680x4320; 3 warm-up and 5 timed frames per size.\n";
 
 bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
@@ -136,7 +138,13 @@ int main(int argc, char** argv) {
     std::cerr << "zyki-bench: " << error << '\n';
     return 2;
   }
-  const std::string pluginPath = o.plugin.empty() ? zrender::FindDefaultPlugin() : o.plugin;
+  std::string pluginPath = o.plugin.empty() ? zrender::FindDefaultPlugin() : o.plugin;
+  // The benchmark build of the same plug-in, when built beside it, also reports per-stage times.
+  if (o.plugin.empty() && !pluginPath.empty()) {
+    const size_t dot = pluginPath.rfind('.');
+    const std::string bench = pluginPath.substr(0, dot) + "_bench" + (dot == std::string::npos ? "" : pluginPath.substr(dot));
+    if (zrender::PathExists(bench)) pluginPath = bench;
+  }
   if (pluginPath.empty() || !zrender::PathExists(pluginPath)) {
     std::cerr << "zyki-bench: plug-in not found" << (pluginPath.empty() ? "" : ": " + pluginPath)
               << "; pass --plugin PATH\n";
@@ -167,7 +175,13 @@ int main(int argc, char** argv) {
   std::printf("plug-in %s, %s; median of %d frames after %d warm-up frames\n", pluginPath.c_str(),
               settings.empty() ? "default parameters" : "parameters as set", o.frames, o.warmup);
   for (const auto& s : settings) std::printf("  %s\n", s.description.c_str());
-  std::printf("%-11s %12s %12s %8s\n", "size", "plug-in ms", "copy ms", "ratio");
+  using TakeTimes = void (*)(double*);
+  const auto takeTimes = reinterpret_cast<TakeTimes>(lib->Symbol("ZykiBenchTakePassTimes"));
+  static const char* const kStages[8] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+  std::printf("%-11s %12s %12s %8s", "size", "plug-in ms", "copy ms", "ratio");
+  if (takeTimes)
+    for (const char* stage : kStages) std::printf(" %8s", stage);
+  std::printf("\n");
   std::fflush(stdout);
 
   int failures = 0;
@@ -189,6 +203,9 @@ int main(int argc, char** argv) {
         lib->SetFloat(inst, s.index, s.value);
     }
     std::vector<double> plugin, copy;
+    std::vector<double> stages[8];
+    double discard[8];
+    if (takeTimes) takeTimes(discard);
     bool ok = true;
     for (int f = 0; f < o.warmup + o.frames && ok; ++f) {
       const zrender::Image& frame = inputs[static_cast<size_t>(f) % inputs.size()];
@@ -209,9 +226,12 @@ int main(int argc, char** argv) {
         ok = result == FF_SUCCESS;
       }
       const double floorMs = TimeMs([&] { floor.Draw(input.name(), target.fbo(), w, h); });
+      double stageMs[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+      if (takeTimes) takeTimes(stageMs);
       if (f >= o.warmup) {
         plugin.push_back(ms);
         copy.push_back(floorMs);
+        for (int i = 0; i < 8; ++i) stages[i].push_back(stageMs[i]);
       }
     }
     lib->Deinstantiate(inst);
@@ -222,7 +242,10 @@ int main(int argc, char** argv) {
     const double p = Median(plugin), c = Median(copy);
     char label[32];
     std::snprintf(label, sizeof label, "%dx%d", w, h);
-    std::printf("%-11s %12.2f %12.2f %7.1fx\n", label, p, c, c > 0 ? p / c : 0.0);
+    std::printf("%-11s %12.2f %12.2f %7.1fx", label, p, c, c > 0 ? p / c : 0.0);
+    if (takeTimes)
+      for (const auto& stage : stages) std::printf(" %8.2f", Median(stage));
+    std::printf("\n");
     std::fflush(stdout);
   }
   return failures ? 1 : 0;

@@ -174,6 +174,8 @@ std::vector<ParamInfo> PluginLibrary::DescribeParameters(FFInstanceID instance) 
   return out;
 }
 
+void* PluginLibrary::Symbol(const char* name) const { return handle_ ? FindSymbol(handle_, name) : nullptr; }
+
 FFInstanceID PluginLibrary::Instantiate(uint32_t width, uint32_t height) const {
   FFGLViewportStruct vp{0, 0, width, height};
   FFMixed r = Call(FF_INSTANTIATE_GL, FFMixedFromPointer(&vp));

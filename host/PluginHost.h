@@ -64,6 +64,9 @@ class PluginLibrary {
   // Every parameter with its metadata, as a host builds its panel.
   std::vector<ParamInfo> DescribeParameters(FFInstanceID instance = nullptr) const;
 
+  // Another exported symbol of the library; null when it has none by that name.
+  void* Symbol(const char* name) const;
+
   // Instance operations.
   FFInstanceID Instantiate(uint32_t width, uint32_t height) const;  // null on failure
   FFResult Deinstantiate(FFInstanceID instance) const;
