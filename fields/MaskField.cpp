@@ -8,9 +8,9 @@
 
 namespace zyk {
 
-bool MaskField::InitialiseBuildAndBlur() {
-  return buildProgram_.Compile(kAuxiliaryVS, kMaskBuildFS) && blurProgram_.Compile(kAuxiliaryVS, kFieldBlurFS);
-}
+bool MaskField::InitialiseBuild() { return buildProgram_.Compile(kAuxiliaryVS, kMaskBuildFS); }
+
+bool MaskField::InitialiseBlur() { return blurProgram_.Compile(kAuxiliaryVS, kFieldBlurFS); }
 
 bool MaskField::InitialiseSmoothing() { return smoothProgram_.Compile(kAuxiliaryVS, kFieldSmoothFS); }
 

@@ -13,8 +13,9 @@ namespace zyk {
 
 class MaskField {
  public:
-  // Compiles mask build and field blur (first in GL initialisation's order).
-  bool InitialiseBuildAndBlur();
+  // Each program at its own place in GL initialisation's order.
+  bool InitialiseBuild();
+  bool InitialiseBlur();
   // Compiles field smoothing (later in GL initialisation's order).
   bool InitialiseSmoothing();
   // Makes the grid targets at w x h; restarts the warm-up.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ffgl/KitShaders.h"
+#include "framework/shaders/AuxiliaryVertex.h"
 
 namespace {
 
@@ -81,17 +82,29 @@ void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int mat
 FFResult FXBase::Initialise() {
   // Auxiliary programs in their fixed order; the first failure fails the
   // instantiation (the kit then releases whatever was made).
-  if (!mask_.InitialiseBuildAndBlur()) return FF_FAIL;
-  if (motionEnabled && !motion_.Initialise()) return FF_FAIL;
+  auto step = [this](const char* name, bool compiled) {
+    return compiled && !BrokenForTesting(name);
+  };
+  if (!step("mask build", mask_.InitialiseBuild())) return FF_FAIL;
+  if (!step("field blur", mask_.InitialiseBlur())) return FF_FAIL;
+  if (motionEnabled && !step("motion", motion_.Initialise())) return FF_FAIL;
   if (stateEnabled && !stateProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(stateFragmentText)))
     return FF_FAIL;
   if (preEnabled && !preProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(preFragmentText)))
     return FF_FAIL;
-  if (!physics_.Initialise()) return FF_FAIL;
-  if (!inputSmoothing_.Initialise()) return FF_FAIL;
-  if (!mask_.InitialiseSmoothing()) return FF_FAIL;
-  if (genericInertia && !inertia_.Initialise()) return FF_FAIL;
+  if (!step("physics", physics_.Initialise())) return FF_FAIL;
+  if (!step("input smoothing", inputSmoothing_.Initialise())) return FF_FAIL;
+  if (!step("field smoothing", mask_.InitialiseSmoothing())) return FF_FAIL;
+  if (genericInertia && !step("inertia low-pass", inertia_.Initialise())) return FF_FAIL;
   return FF_SUCCESS;
+}
+
+bool FXBase::BrokenForTesting(const char* program) const {
+  if (brokenProgramForTesting_ != program) return false;
+  // Fails the way a driver would: a compile error on standard output.
+  ffglex::GlProgram broken;
+  broken.Compile(zyk::kAuxiliaryVS, "#version 410 core\nvoid main() { broken }\n");
+  return true;
 }
 
 void FXBase::Release() {

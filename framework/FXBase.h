@@ -70,6 +70,8 @@ class FXBase : public ffglqs::Effect {
 
   // Test seam: replaces the blit fragment text (a broken one proves the fallback).
   void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
+  // Test seam: the named auxiliary program ("mask build", "physics", ...) fails to compile.
+  void BreakProgramForTesting(std::string name) { brokenProgramForTesting_ = std::move(name); }
   // Test seam: the next n frames find the field-grid targets impossible to make.
   void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
   // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
@@ -96,6 +98,8 @@ class FXBase : public ffglqs::Effect {
   // The main program over the quad into whatever framebuffer is bound (pipeline/MainPass.cpp).
   void DrawMainPass(const zyk::FrameContext& ctx);
   zyk::SamplerSwitches Switches() const;
+  bool BrokenForTesting(const char* program) const;
+  std::string brokenProgramForTesting_;
 
   ffglex::GlProgram preProgram_, stateProgram_;
 

@@ -82,6 +82,38 @@ INSTANTIATE_TEST_SUITE_P(Texts, BrokenEffects,
                                            BrokenCase{"normalizefloat"}),
                          [](const auto& info) { return std::string(info.param.effect); });
 
+// Every auxiliary program compiled at instantiation fails it cleanly: the log on
+// standard output, every object made before it given back.
+class BrokenAuxiliaryPrograms : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BrokenAuxiliaryPrograms, FailTheInstantiationWithNothingLeft) {
+  ztest::Context();
+  setenv("ZYKI_FIXTURE_EFFECT", "good", 1);
+  setenv("ZYKI_FIXTURE_BREAK_PROGRAM", GetParam(), 1);
+  std::string error;
+  auto fixture = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
+  ASSERT_TRUE(fixture) << error;
+  const auto before = zhost::GlObjectCensus::Take();
+  testing::internal::CaptureStdout();
+  FFInstanceID i = fixture->Instantiate(64, 64);
+  const std::string log = testing::internal::GetCapturedStdout();
+  unsetenv("ZYKI_FIXTURE_BREAK_PROGRAM");
+  EXPECT_EQ(i, nullptr);
+  EXPECT_NE(log.find("Fragment Shader error:"), std::string::npos) << log;
+  EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+  fixture->Deinitialise();
+}
+
+INSTANTIATE_TEST_SUITE_P(InOrder, BrokenAuxiliaryPrograms,
+                         ::testing::Values("mask build", "field blur", "motion", "physics", "input smoothing",
+                                           "field smoothing", "inertia low-pass"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n)
+                             if (c == ' ' || c == '-') c = '_';
+                           return n;
+                         });
+
 TEST(GoodFixture, CompilesAndReleases) {
   ztest::Context();
   setenv("ZYKI_FIXTURE_EFFECT", "good", 1);
