@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ffgl/KitShaders.h"
 
 namespace {
 
@@ -74,8 +73,23 @@ void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int mat
   switches.motionReveal = motionReveal;
   switches.brand = brandEnabled;
   SetFragmentShader(zyk::AssembleMainFragment(fragmentText, switches));
-  if (preEnabled) preFragmentText = zyk::AssemblePreFragment(fragmentText);
-  if (stateEnabled) stateFragmentText = zyk::AssembleStateFragment(fragmentText);
+  if (memory_.preEnabled) preFragmentText = zyk::AssemblePreFragment(fragmentText);
+  if (memory_.stateEnabled) stateFragmentText = zyk::AssembleStateFragment(fragmentText);
+  setupDone_ = true;
+}
+
+// Too late after the setup: the program texts are built, so the switch would
+// only make GL initialisation fail.
+void FXBase::EnableState(float scale, int iterations) {
+  if (!setupDone_) memory_.EnableState(scale, iterations);
+}
+
+void FXBase::EnablePre(float scale, double pixelBudget, int fixedWidth, int fixedHeight) {
+  if (!setupDone_) memory_.EnablePre(scale, pixelBudget, fixedWidth, fixedHeight);
+}
+
+void FXBase::EnableHistory(int frames, float scale, float interval) {
+  memory_.EnableHistory(frames, scale, interval);
 }
 
 FFResult FXBase::Initialise() {
@@ -83,10 +97,9 @@ FFResult FXBase::Initialise() {
   // instantiation (the kit then releases whatever was made).
   if (!mask_.InitialiseBuildAndBlur()) return FF_FAIL;
   if (motionEnabled && !motion_.Initialise()) return FF_FAIL;
-  if (stateEnabled && !stateProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(stateFragmentText)))
-    return FF_FAIL;
-  if (preEnabled && !preProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(preFragmentText)))
-    return FF_FAIL;
+  if (memory_.stateEnabled && !state_.Initialise(BuildKitFragment(stateFragmentText))) return FF_FAIL;
+  if (memory_.preEnabled && !pre_.Initialise(BuildKitFragment(preFragmentText))) return FF_FAIL;
+  if (memory_.historyFrames > 0 && !history_.Initialise()) return FF_FAIL;
   if (!physics_.Initialise()) return FF_FAIL;
   if (!inputSmoothing_.Initialise()) return FF_FAIL;
   if (!mask_.InitialiseSmoothing()) return FF_FAIL;
@@ -105,6 +118,8 @@ void FXBase::Release() {
   scaled_.Release();
   debris_.Release();
   grid_.Reset();
-  preProgram_.Release();
-  stateProgram_.Release();
+  history_.Release();
+  pre_.Release();
+  state_.Release();
+  perf_.Release();
 }
