@@ -216,7 +216,8 @@ TEST_F(PerfLogTest, LineFormatAndWindow) {
     EXPECT_EQ(m[5].str().size(), 5u);
     EXPECT_NEAR(std::stod(m[5].str()), 60.0, 0.3);
     EXPECT_EQ(m[6].str().size(), 6u);
-    EXPECT_GE(std::stod(m[6].str()), 0.0) << "the stamps were polled in later frames";
+    // Stamps with no GPU work between them may be equal on a software renderer, and are then skipped.
+    EXPECT_TRUE(m[6].str() == " -1.00" || std::stod(m[6].str()) >= 0.0) << m[6].str();
     EXPECT_EQ(m[7].str().size(), 6u);
     EXPECT_EQ(m[8].str(), " 1.00") << "cpu average";
     EXPECT_EQ(m[9].str(), " 1.00") << "cpu max";
