@@ -121,9 +121,10 @@ TEST(PerfLog, OneLineAfterFiveSecondsWithTheMarker) {
   EXPECT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> lines = Lines(Slurp(home.path + "/Documents/ZykFX/perf.log"));
   ASSERT_EQ(lines.size(), 1u);
+  // The name, viewport and scale exactly; the figures' widths are checked where their values are known.
   const std::regex line(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  Zyki Tessaglide      64x36    scale 100%  [ \d]{3}\d\.\d fps  )"
-      R"(gpu (  -1\.00|[ \d]{3}\d\.\d\d) ms \(max [ \d]{3}\d\.\d\d\)  cpu [ \d]{2}\d\.\d\d ms \(max [ \d]{2}\d\.\d\d\))");
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  Zyki Tessaglide      64x36    scale 100%  +\d+\.\d fps  )"
+      R"(gpu +-?\d+\.\d\d ms \(max +\d+\.\d\d\)  cpu +\d+\.\d\d ms \(max +\d+\.\d\d\))");
   EXPECT_TRUE(std::regex_match(lines[0], line)) << lines[0];
 }
 
