@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ffgl/KitShaders.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 
 namespace {
@@ -75,8 +74,23 @@ void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int mat
   switches.motionReveal = motionReveal;
   switches.brand = brandEnabled;
   SetFragmentShader(zyk::AssembleMainFragment(fragmentText, switches));
-  if (preEnabled) preFragmentText = zyk::AssemblePreFragment(fragmentText);
-  if (stateEnabled) stateFragmentText = zyk::AssembleStateFragment(fragmentText);
+  if (memory_.preEnabled) preFragmentText = zyk::AssemblePreFragment(fragmentText);
+  if (memory_.stateEnabled) stateFragmentText = zyk::AssembleStateFragment(fragmentText);
+  setupDone_ = true;
+}
+
+// Too late after the setup: the program texts are built, so the switch would
+// only make GL initialisation fail.
+void FXBase::EnableState(float scale, int iterations) {
+  if (!setupDone_) memory_.EnableState(scale, iterations);
+}
+
+void FXBase::EnablePre(float scale, double pixelBudget, int fixedWidth, int fixedHeight) {
+  if (!setupDone_) memory_.EnablePre(scale, pixelBudget, fixedWidth, fixedHeight);
+}
+
+void FXBase::EnableHistory(int frames, float scale, float interval) {
+  memory_.EnableHistory(frames, scale, interval);
 }
 
 FFResult FXBase::Initialise() {
@@ -88,10 +102,9 @@ FFResult FXBase::Initialise() {
   if (!step("mask build", mask_.InitialiseBuild())) return FF_FAIL;
   if (!step("field blur", mask_.InitialiseBlur())) return FF_FAIL;
   if (motionEnabled && !step("motion", motion_.Initialise())) return FF_FAIL;
-  if (stateEnabled && !stateProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(stateFragmentText)))
-    return FF_FAIL;
-  if (preEnabled && !preProgram_.Compile(ffglqs::kKitVertexShader, BuildKitFragment(preFragmentText)))
-    return FF_FAIL;
+  if (memory_.stateEnabled && !state_.Initialise(BuildKitFragment(stateFragmentText))) return FF_FAIL;
+  if (memory_.preEnabled && !pre_.Initialise(BuildKitFragment(preFragmentText))) return FF_FAIL;
+  if (memory_.historyFrames > 0 && !step("history copy", history_.Initialise())) return FF_FAIL;
   if (!step("physics", physics_.Initialise())) return FF_FAIL;
   if (!step("input smoothing", inputSmoothing_.Initialise())) return FF_FAIL;
   if (!step("field smoothing", mask_.InitialiseSmoothing())) return FF_FAIL;
@@ -118,6 +131,8 @@ void FXBase::Release() {
   scaled_.Release();
   debris_.Release();
   grid_.Reset();
-  preProgram_.Release();
-  stateProgram_.Release();
+  history_.Release();
+  pre_.Release();
+  state_.Release();
+  perf_.Release();
 }

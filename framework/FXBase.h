@@ -19,7 +19,12 @@
 #include "pipeline/FieldGrid.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/FrameSamplers.h"
+#include "pipeline/HistoryCapture.h"
+#include "pipeline/MemorySettings.h"
+#include "pipeline/PerfLog.h"
+#include "pipeline/PrePass.h"
 #include "pipeline/ScaledOutput.h"
+#include "pipeline/StatePasses.h"
 
 class FXBase : public ffglqs::Effect {
  public:
@@ -51,9 +56,6 @@ class FXBase : public ffglqs::Effect {
   bool motionEnabled = false;
   bool genericInertia = false;
   bool brandEnabled = false;
-  bool stateEnabled = false;
-  int historyFrames = 0;
-  bool preEnabled = false;
   std::string preFragmentText;
   std::string stateFragmentText;
   bool offerStudio3D = false;
@@ -62,11 +64,20 @@ class FXBase : public ffglqs::Effect {
   int32_t ScaledWidth() const { return scaled_.Width(); }
   int32_t ScaledHeight() const { return scaled_.Height(); }
 
+  // The effect-memory settings (stateEnabled, historyFrames, preEnabled and their sizes and timing).
+  const zyk::MemorySettings& Memory() const { return memory_; }
+
  protected:
-  // Effect-memory switches: before SetupEffect (state, pre) or GL initialisation (history).
-  void EnableState() { stateEnabled = true; }
-  void EnablePre() { preEnabled = true; }
-  void EnableHistory(int frames) { historyFrames = frames < 0 ? 0 : (frames > 4 ? 4 : frames); }
+  // Effect memory, asked for in the effect's constructor before SetupEffect:
+  // the setup builds the state and pre-pass texts only for what is on by then.
+  // Values out of range are brought within the limits the passes can honour.
+  // A feedback state at viewport x scale, `iterations` passes a frame.
+  void EnableState(float scale = 1.0f, int iterations = 1);
+  // `frames` past frames (0..4) at viewport x scale, one captured every `interval` seconds.
+  void EnableHistory(int frames, float scale = 0.5f, float interval = 0.1f);
+  // A reduced pre-pass at render size x scale within pixelBudget pixels, or
+  // exactly fixedWidth x fixedHeight when fixedWidth is above 0.
+  void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
 
   // Test seam: replaces the blit fragment text (a broken one proves the fallback).
   void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
@@ -101,8 +112,6 @@ class FXBase : public ffglqs::Effect {
   bool BrokenForTesting(const char* program) const;
   std::string brokenProgramForTesting_;
 
-  ffglex::GlProgram preProgram_, stateProgram_;
-
   // The passes, in frame order.
   zyk::InputSmoothing inputSmoothing_;
   zyk::MotionReveal reveal_;
@@ -111,9 +120,15 @@ class FXBase : public ffglqs::Effect {
   zyk::FrameInterval interval_;
   zyk::BodyPhysics physics_;
   zyk::InertiaLowPass inertia_;
+  zyk::MemorySettings memory_;
+  bool setupDone_ = false;
+  zyk::HistoryCapture history_;
+  zyk::PrePass pre_;
+  zyk::StatePasses state_;
   zyk::ScaledOutput scaled_;
   zyk::DebrisSystem debris_;
   zyk::FieldGrid grid_;
+  zyk::PerfLog perf_;
 
   float barCounter_ = 0.0f;
   float lastBarPhase_ = 0.0f;

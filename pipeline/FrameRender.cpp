@@ -9,6 +9,7 @@
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
+#include "pipeline/PassTimer.h"
 #include "pipeline/RenderScale.h"
 
 namespace {
@@ -83,6 +84,9 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   glGetIntegerv(GL_VIEWPORT, saved);
   std::copy(saved, saved + 4, ctx.viewport);
 
+  // 5. Performance frame start.
+  perf_.FrameStart();
+
   // 6. Render scale and size, inertia low-pass switch, bar counter.
   ctx.renderScale = zyk::RenderScale(ctx.params.renderScale.Or(0.0f), saved[2], saved[3]);
   zyk::RenderSize(saved[2], saved[3], ctx.renderScale, &ctx.renderWidth, &ctx.renderHeight);
@@ -132,10 +136,25 @@ void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
   AfterAnalysis();
 }
 
-// Effect memory: no effect of this library enables it.
-void FXBase::RunHistoryStage(zyk::FrameContext&) {}
-void FXBase::RunPreStage(zyk::FrameContext&) {}
-void FXBase::RunStateStage(zyk::FrameContext&) {}
+// Effect memory, for effects that ask for it: past frames, the pre-pass, then
+// the state passes, which may read the pre-pass.
+void FXBase::RunHistoryStage(zyk::FrameContext& ctx) {
+  if (memory_.historyFrames <= 0) return;
+  history_.Run(ctx, memory_);
+  RestoreViewport(ctx);
+}
+
+void FXBase::RunPreStage(zyk::FrameContext& ctx) {
+  if (!memory_.preEnabled) return;
+  pre_.Run(ctx, memory_, *this, Switches());
+  RestoreViewport(ctx);
+}
+
+void FXBase::RunStateStage(zyk::FrameContext& ctx) {
+  if (!memory_.stateEnabled) return;
+  state_.Run(ctx, memory_, *this, Switches());
+  RestoreViewport(ctx);
+}
 
 void FXBase::ChooseMainTarget(zyk::FrameContext& ctx) {
   const float debris = ctx.params.debris.Or(0.0f);
@@ -176,11 +195,16 @@ void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
   RestoreViewport(ctx);
 }
 
-// Pass timing and the performance log hook in here.
-void FXBase::TimerSlot(int slot) { zyk::BenchSlot(slot); }
-void FXBase::EndFrame(const zyk::FrameContext&) {
+void FXBase::TimerSlot(int slot) {
+  zyk::PassTimerSwitch(slot);
+  zyk::BenchSlot(slot);
+}
+
+void FXBase::EndFrame(const zyk::FrameContext& ctx) {
   zyk::BenchSlot(-1);
   glActiveTexture(GL_TEXTURE0);
+  zyk::PassTimeReport();
+  perf_.FrameEnd(ctx.viewport[2], ctx.viewport[3], ctx.renderScale);
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frame) {

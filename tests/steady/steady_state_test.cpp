@@ -4,7 +4,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,7 +75,12 @@ TEST_P(SteadyState, FramesAllocateNothingAndMakeNoGlObjects) {
 
   const NextNames before = NextNames::Probe();
   ztest::AllocationCounter::Start();
-  for (int f = 0; f < 30; ++f, t += 1.0 / 60) ASSERT_EQ(h.Process(inputs[f % inputs.size()], t), FF_SUCCESS);
+  for (int f = 0; f < 30; ++f, t += 1.0 / 60) {
+    // Half-way, wait out the diagnostics' periodic look for their switches, so
+    // one such look falls inside the counted frames whatever the machine's speed.
+    if (f == 15) std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    ASSERT_EQ(h.Process(inputs[f % inputs.size()], t), FF_SUCCESS);
+  }
   const long allocations = ztest::AllocationCounter::Stop();
   const NextNames after = NextNames::Probe();
 

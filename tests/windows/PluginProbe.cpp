@@ -6,6 +6,7 @@
 //                                           instantiation with no GL context anywhere
 //   zyki_plugin_probe no-context <library> a good instantiation in a context, then one
 //                                           after the context was released
+//   zyki_plugin_probe perf-log <library>   (Windows) where the performance log's lines go
 // Exit status 0 when every instantiation gave the expected result.
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,9 @@
 
 #include "host/GlContext.h"
 #include "host/PluginHost.h"
+#ifdef _WIN32
+#include "tests/windows/PerfLogProbe.h"
+#endif
 
 namespace {
 
@@ -96,8 +100,9 @@ int NoContextAfterRelease(const zhost::PluginLibrary& lib) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "describe") != 0 && std::strcmp(argv[1], "no-context") != 0)) {
-    std::fprintf(stderr, "usage: %s describe|no-context <plug-in library>\n", argv[0]);
+  const bool perfLog = argc == 3 && std::strcmp(argv[1], "perf-log") == 0;
+  if (argc != 3 || (std::strcmp(argv[1], "describe") != 0 && std::strcmp(argv[1], "no-context") != 0 && !perfLog)) {
+    std::fprintf(stderr, "usage: %s describe|no-context|perf-log <plug-in library>\n", argv[0]);
     return 2;
   }
   std::string error;
@@ -106,6 +111,18 @@ int main(int argc, char** argv) {
     std::printf("load: %s\n", error.c_str());
     return 1;
   }
+#ifdef _WIN32
+  if (perfLog) {
+    const int status = ztest::PerfLogProbe(*lib);
+    lib->Deinitialise();
+    return status;
+  }
+#else
+  if (perfLog) {
+    std::printf("perf-log: Windows only\n");
+    return 2;
+  }
+#endif
   const int status = std::strcmp(argv[1], "describe") == 0 ? Describe(*lib) : NoContextAfterRelease(*lib);
   lib->Deinitialise();
   std::fflush(stdout);

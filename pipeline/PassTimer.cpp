@@ -1,0 +1,107 @@
+#include "pipeline/PassTimer.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/CurrentGlContext.h"
+
+namespace zyk {
+
+namespace {
+
+constexpr int kSlots = 8;
+constexpr int kReportEvery = 30;
+
+// Query objects are not shared between GL contexts: each context the frames
+// run in gets its own eight names, made there on first use. They are never
+// deleted; they go when their context goes.
+struct ContextQueries {
+  const void* context = nullptr;
+  GLuint names[kSlots] = {};
+  bool begun = false;  // every name has been begun once, so glIsQuery knows it
+};
+
+struct PassTimes {
+  bool enabled = std::getenv("FX_PASS_TIMES") != nullptr;  // read once, at library load
+  std::vector<ContextQueries> contexts;
+  ContextQueries* current = nullptr;  // the set the running frame uses
+  bool pending[kSlots] = {};
+  double sums[kSlots] = {};
+  int active = -1;
+  int frames = 0;
+};
+
+PassTimes g_times;
+
+// The query set of the context current now. A context that went away may have
+// its address reused by a new one, whose names are then not the ones
+// remembered: such a set is made again.
+ContextQueries& QueriesOfCurrentContext() {
+  const void* context = platform::CurrentGlContext();
+  if (g_times.current && g_times.current->context == context) return *g_times.current;
+  for (ContextQueries& q : g_times.contexts) {
+    if (q.context != context) continue;
+    if (q.begun && !glIsQuery(q.names[0])) {
+      glGenQueries(kSlots, q.names);
+      q.begun = false;
+    }
+    return q;
+  }
+  ContextQueries fresh;
+  fresh.context = context;
+  glGenQueries(kSlots, fresh.names);
+  g_times.contexts.push_back(fresh);
+  return g_times.contexts.back();
+}
+
+void EndActive() {
+  if (g_times.active < 0) return;
+  glEndQuery(GL_TIME_ELAPSED);
+  g_times.active = -1;
+}
+
+}  // namespace
+
+void PassTimerSwitch(int slot) {
+  if (!g_times.enabled || slot < 0 || slot >= kSlots) return;
+  if (g_times.active < 0) {
+    // A frame's first switch: results of any earlier frame were read by its report.
+    for (bool& p : g_times.pending) p = false;
+    g_times.current = &QueriesOfCurrentContext();
+  }
+  EndActive();
+  glBeginQuery(GL_TIME_ELAPSED, g_times.current->names[slot]);
+  if (slot == 0) g_times.current->begun = true;  // glIsQuery knows names[0] from now on
+  g_times.pending[slot] = true;
+  g_times.active = slot;
+}
+
+void PassTimeReport() {
+  if (!g_times.enabled) return;
+  EndActive();
+  if (g_times.current) {
+    for (int i = 0; i < kSlots; ++i) {
+      if (!g_times.pending[i]) continue;
+      GLuint64 ns = 0;
+      glGetQueryObjectui64v(g_times.current->names[i], GL_QUERY_RESULT, &ns);  // waits for the GPU
+      g_times.sums[i] += static_cast<double>(ns) / 1e6;
+      g_times.pending[i] = false;
+    }
+  }
+  // Another context may be current at the next frame; it looks its set up again.
+  g_times.current = nullptr;
+  if (++g_times.frames % kReportEvery != 0) return;
+  const double* s = g_times.sums;
+  std::fprintf(stderr,
+               "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
+               s[0] / kReportEvery, s[1] / kReportEvery, s[2] / kReportEvery, s[3] / kReportEvery,
+               s[4] / kReportEvery, s[5] / kReportEvery, s[6] / kReportEvery, s[7] / kReportEvery);
+  for (double& sum : g_times.sums) sum = 0.0;
+}
+
+void EnablePassTimingForTesting(bool on) { g_times.enabled = on; }
+
+}  // namespace zyk

@@ -1,0 +1,54 @@
+#include "pipeline/PrePass.h"
+
+#include <GL/glew.h>
+
+#include "ffgl/KitShaders.h"
+#include "ffgl/QuickEffect.h"
+#include "ffgl/ScopedBindings.h"
+#include "ffgl/ScreenQuad.h"
+#include "pipeline/RenderScale.h"
+
+namespace zyk {
+
+bool PrePass::Initialise(const std::string& kitFragment) {
+  return program_.Compile(ffglqs::kKitVertexShader, kitFragment);
+}
+
+void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+                  const SamplerSwitches& switches) {
+  if (!settings.preEnabled || !program_.IsReady()) return;
+  // The render height before its floor of 16 decides which line floor applies.
+  const int32_t renderLines = RoundHalfAway(static_cast<float>(ctx.viewport[3]) * ctx.renderScale);
+  const Size2 size = PreSize(ctx.renderWidth, ctx.renderHeight, renderLines, settings.preScale,
+                             settings.prePixelBudget, settings.preFixedWidth, settings.preFixedHeight);
+  if (size != size_ || !target_.Exists()) {
+    // A fixed-size pre target carries per-cell data at full float precision.
+    const uint32_t format = settings.preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+    size_ = target_.Make(size.width, size.height, format) ? size : Size2{};
+  }
+  if (size_.width <= 0) return;
+
+  {
+    ffglex::ScopedFBOBinding bindTarget(target_.framebuffer);
+    glViewport(0, 0, size_.width, size_.height);
+    ffglex::ScopedShaderBinding bindProgram(program_.name());
+    kit.SendDefaultUniforms(program_);
+    kit.SendParams(program_);
+    program_.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
+    program_.SetFloat("beatClock", ctx.beatClock);
+    program_.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
+    ScopedFrameSamplers samplers(program_, ctx, SamplerRole::kPre, switches);
+    ctx.quad->Draw();
+  }
+  ctx.preTex = target_.texture;
+  ctx.preWidth = size_.width;
+  ctx.preHeight = size_.height;
+}
+
+void PrePass::Release() {
+  program_.Release();
+  target_.Release();
+  size_ = Size2{};
+}
+
+}  // namespace zyk

@@ -1,0 +1,37 @@
+// The pre-pass for effects that ask for it: the smooth, expensive part of the
+// effect drawn into a smaller target that the state passes and the main pass
+// then sample as preTex.
+#pragma once
+
+#include <string>
+
+#include "ffgl/GlShader.h"
+#include "pipeline/FrameContext.h"
+#include "pipeline/FrameSamplers.h"
+#include "pipeline/MemorySettings.h"
+#include "pipeline/MemorySizes.h"
+#include "pipeline/RenderTarget.h"
+
+namespace ffglqs {
+class Plugin;
+}
+
+namespace zyk {
+
+class PrePass {
+ public:
+  // kitFragment: the pre-pass text with the kit's prelude in front.
+  bool Initialise(const std::string& kitFragment);
+  // Draws the pre target and names it in ctx (preTex 0 when it cannot be made).
+  // kit sends the standard and parameter uniforms. Leaves the viewport to the caller.
+  void Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+           const SamplerSwitches& switches);
+  void Release();
+
+ private:
+  ffglex::GlProgram program_;
+  RenderTarget target_;
+  Size2 size_;
+};
+
+}  // namespace zyk

@@ -1,0 +1,78 @@
+#include "pipeline/StatePasses.h"
+
+#include <GL/glew.h>
+
+#include "ffgl/KitShaders.h"
+#include "ffgl/QuickEffect.h"
+#include "ffgl/ScopedBindings.h"
+#include "ffgl/ScreenQuad.h"
+
+namespace zyk {
+
+bool StatePasses::Initialise(const std::string& kitFragment) {
+  return program_.Compile(ffglqs::kKitVertexShader, kitFragment);
+}
+
+bool StatePasses::EnsurePair(Size2 size) {
+  if (size == size_ && pair_[0].Exists()) return false;
+  pair_[0].Release();
+  pair_[1].Release();
+  if (pair_[0].Make(size.width, size.height, GL_RGBA16F) && pair_[1].Make(size.width, size.height, GL_RGBA16F)) {
+    size_ = size;
+    newest_ = 0;
+    return true;
+  }
+  pair_[0].Release();
+  pair_[1].Release();
+  size_ = Size2{};
+  return false;
+}
+
+void StatePasses::NameNewest(FrameContext& ctx) const {
+  ctx.stateTex = pair_[newest_].texture;
+  ctx.stateWidth = size_.width;
+  ctx.stateHeight = size_.height;
+  ctx.stateDt = clock_.Dt();
+}
+
+void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+                      const SamplerSwitches& switches) {
+  if (!settings.stateEnabled || !program_.IsReady()) return;
+  const bool remade = EnsurePair(CappedMemorySize(ctx.viewport[2], ctx.viewport[3], settings.stateScale));
+  // A reset starts the state from nothing: both targets, so no iteration reads old contents.
+  if (clock_.Step(ctx.hostTime, remade) && size_.width > 0) {
+    pair_[0].ClearTransparent();
+    pair_[1].ClearTransparent();
+  }
+  if (size_.width <= 0) return;
+
+  for (int32_t i = 0; i < settings.stateIterations; ++i) {
+    NameNewest(ctx);
+    {
+      const RenderTarget& target = pair_[1 - newest_];
+      ffglex::ScopedFBOBinding bindTarget(target.framebuffer);
+      glViewport(0, 0, size_.width, size_.height);
+      ffglex::ScopedShaderBinding bindProgram(program_.name());
+      program_.SetInt("stateIter", i);
+      kit.SendDefaultUniforms(program_);
+      kit.SendParams(program_);
+      program_.SetVec2("resolution", static_cast<float>(ctx.viewport[2]), static_cast<float>(ctx.viewport[3]));
+      program_.SetFloat("beatClock", ctx.beatClock);
+      ScopedFrameSamplers samplers(program_, ctx, SamplerRole::kState, switches);
+      ctx.quad->Draw();
+    }
+    newest_ = 1 - newest_;
+  }
+  NameNewest(ctx);
+}
+
+void StatePasses::Release() {
+  program_.Release();
+  pair_[0].Release();
+  pair_[1].Release();
+  newest_ = 0;
+  size_ = Size2{};
+  clock_.Reset();
+}
+
+}  // namespace zyk
