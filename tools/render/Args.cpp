@@ -101,6 +101,8 @@ void Declare(CLI::App& app, Options& o, Raw& raw) {
       "Renders the Zyki Tessaglide plug-in offline: a built-in scene, a PNG still or sequence, or a video clip "
       "in; PNG frames or a video file out.");
   app.set_help_flag("-h,--help", "print this help and exit");
+  // An option given twice takes its last value, so a script's defaults can be overridden.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--plugin", o.plugin, "plug-in library (default: Zyki_Tessaglide next to this program)")
       ->type_name("PATH")
       ->check(Check(NotEmpty));
@@ -126,6 +128,7 @@ void Declare(CLI::App& app, Options& o, Raw& raw) {
                  "set a parameter by name, display name or index; repeatable. Switches take true/false/1/0, "
                  "options a label or an index")
       ->type_name("NAME=VALUE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
       ->check(Check(SetRule));
   app.add_option("--out", o.out,
@@ -149,7 +152,8 @@ void Declare(CLI::App& app, Options& o, Raw& raw) {
       ->type_name("N")
       ->check(Check(ColumnsRule));
   app.add_option("runs", o.sheetRuns, "with --sheet: frame folders or clips, one row each, labelled by name")
-      ->type_name("RUN");
+      ->type_name("RUN")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--list-params", o.listParams, "print the plug-in's parameters and exit")->disable_flag_override();
   app.add_flag("-q,--quiet", o.quiet, "no progress output")->disable_flag_override();
   app.footer(

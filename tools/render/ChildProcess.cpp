@@ -49,13 +49,15 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, errorLog.empty() ? "/dev/null" : errorLog.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  // The child starts with default SIGPIPE handling even though we ignore it:
-  // a child whose reader has gone should end, not spin on write errors.
+  // The child starts with the default handling of the signals we ignore: a
+  // child whose reader has gone should end, and one past a file size limit
+  // should stop (ffmpeg carries on after such write errors and reports success).
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 

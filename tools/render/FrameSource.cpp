@@ -136,6 +136,7 @@ std::unique_ptr<FrameSource> MakeClipSource(const Options& o, SourceShape* shape
   if (!o.framesGiven) {
     const double scale = info.fps > 0 ? shape->fps / info.fps : 1;
     shape->frames = info.frames > 0 ? static_cast<int>(std::min(1000000.0, info.frames * scale + 0.5)) : 1000000;
+    shape->lengthKnown = info.frames > 0;
   }
   std::unique_ptr<ClipReader> reader = ClipReader::Open(o.input, shape->width, shape->height, shape->fps, error);
   if (!reader) return nullptr;

@@ -32,6 +32,7 @@ std::string ExpandPattern(const std::string& pattern, long n);
 struct SourceShape {
   int width = 0, height = 0, frames = 0;
   double fps = 30;
+  bool lengthKnown = true;  // false: a clip that does not say how long it is
   std::string note;  // something the user should know, e.g. a retimed variable rate
 };
 

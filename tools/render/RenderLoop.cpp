@@ -182,7 +182,11 @@ int RunRender(const Options& o, std::ostream& out, std::ostream& err) {
     if (got == FrameSource::Result::kFailed) return fail("frame " + std::to_string(f) + ": " + error);
     if (got == FrameSource::Result::kEnd) {
       if (f == 0) return fail("cannot read input: " + (error.empty() ? o.input + " gave no frames" : error));
-      if (!error.empty()) {  // a damaged tail: keep what decoded, say so
+      // A damaged or cut tail: keep what decoded, and say so.
+      if (error.empty() && !o.framesGiven && shape.lengthKnown && f < shape.frames * 9 / 10)
+        error = o.input + " ended after " + std::to_string(f) + " of about " + std::to_string(shape.frames) +
+                " frames (truncated?)";
+      if (!error.empty()) {
         progress.Finish();
         err << "zyki-render: warning: " << error << '\n';
       }

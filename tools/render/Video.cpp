@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -66,6 +67,7 @@ bool ProbeClip(const std::string& path, ClipInfo* info, std::string* error) {
   const std::string text = probe->ReadAll();
   if (probe->Wait() != 0) {
     const std::string why = log.LastLine();
+    if (why.rfind(SafeName(path) + ": ", 0) == 0) return Fail(error, why);  // ffprobe names the file itself
     return Fail(error, path + ": " + (why.empty() ? "ffprobe cannot read it" : why));
   }
   ClipInfo c;
@@ -201,7 +203,10 @@ std::string VideoWriter::Failure(const std::string& what) const {
 }
 
 bool VideoWriter::Write(const Image& img, std::string* error) {
-  if (ffmpeg_ && ffmpeg_->Write(img.rgba.data(), img.rgba.size())) return true;
+  if (ffmpeg_ && ffmpeg_->Write(img.rgba.data(), img.rgba.size())) {
+    ++frames_;
+    return true;
+  }
   // The encoder has gone: its log says why (disk full, bad size, missing codec).
   if (ffmpeg_) ffmpeg_->Wait();
   Abort();
@@ -214,7 +219,17 @@ bool VideoWriter::Finish(std::string* error) {
   const int rc = ffmpeg_->Wait();
   if (rc != 0) {
     Abort();
-    return Fail(error, Failure("ffmpeg failed to finish " + path_));
+    const std::string how = rc < 0 ? std::string(" (") + strsignal(-rc) + ")" : "";
+    return Fail(error, Failure("ffmpeg failed to finish " + path_ + how));
+  }
+  // ffmpeg can end well after a failed write (a full disk): check that what
+  // it left reads back with the frames it was given before calling it done.
+  ClipInfo info;
+  std::string why;
+  const bool counted = VideoFormatOf(path_) == VideoFormat::kMp4 || VideoFormatOf(path_) == VideoFormat::kMov;
+  if (!ProbeClip(partial_, &info, &why) || (counted && info.frames != frames_)) {
+    Abort();
+    return Fail(error, "ffmpeg left an incomplete " + path_ + " (disk full?)" + (why.empty() ? "" : ": " + why));
   }
   if (!RenameFile(partial_, path_, error)) {
     Abort();

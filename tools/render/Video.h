@@ -81,6 +81,7 @@ class VideoWriter {
   ChildLog log_;
   std::unique_ptr<ChildProcess> ffmpeg_;
   std::string path_, partial_;
+  long frames_ = 0;
   bool padded_ = false;
   bool done_ = false;
 };
