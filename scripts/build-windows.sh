@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the plug-in for 64-bit Windows: build-windows/Zyki_Tessaglide.dll, plus the
 # Windows builds of the host tools that the wine tests run. Installs what it needs, builds a
-# static GLEW from Debian's source package once (kept in build-windows/glew-prefix), then
-# builds the project with the MinGW-w64 toolchain. Run it again to rebuild incrementally.
+# static GLEW and libspng from Debian's source packages once (kept in build-windows/glew-prefix
+# and build-windows/render-deps), then builds the project with the MinGW-w64 toolchain. Run it again to rebuild incrementally.
 #
 #   scripts/build-windows.sh [build-dir]        (default: build-windows next to this script's repo)
 set -euo pipefail
@@ -40,12 +40,35 @@ if [ ! -f "$glew_prefix/lib/libglew32.a" ] || [ ! -f "$glew_prefix/include/GL/gl
   cp "$glew_tree/LICENSE.txt" "$glew_prefix/"
 fi
 
+# --- The renderer's libraries: libspng from Debian's source package, zlib and CLI11 --------
+# The Windows renderer writes the PNG frames the wine tests compare; it reads and writes them
+# with the same library as on Linux, built here as a static library (one C file).
+deps=$out/render-deps
+if [ ! -f "$deps/lib/libspng.a" ] || [ ! -f "$deps/include/CLI/CLI.hpp" ]; then
+  echo "build-windows: building static libspng for Windows"
+  src_dir=$out/spng-src
+  rm -rf "$src_dir" "$deps"
+  mkdir -p "$src_dir" "$deps/lib" "$deps/include"
+  (cd "$src_dir" && apt-get source -qq libspng > apt-source.log 2>&1) || {
+    cat "$src_dir/apt-source.log" >&2
+    exit 1
+  }
+  spng_tree=$(find "$src_dir" -mindepth 1 -maxdepth 1 -type d -name 'libspng-*' | head -n 1)
+  $triple-gcc -O2 -DSPNG_STATIC -c "$spng_tree/spng/spng.c" -o "$src_dir/spng.o"
+  $triple-ar rcs "$deps/lib/libspng.a" "$src_dir/spng.o"
+  cp "$spng_tree/spng/spng.h" "$deps/include/"
+  cp "$spng_tree/LICENSE" "$deps/LICENSE.spng" 2>/dev/null || true
+  cp /usr/$triple/lib/libz.a "$deps/lib/"
+  cp -r /usr/include/CLI "$deps/include/"
+fi
+
 # --- The project ---------------------------------------------------------------------------
 if [ "${ZYKI_GLEW_ONLY:-0}" = 1 ]; then exit 0; fi
 cmake -S "$root" -B "$out" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DZYKI_GLEW_ROOT="$glew_prefix" \
+  -DZYKI_RENDER_DEPS_ROOT="$deps" \
   -DZYKI_BUILD_TESTS=ON \
   > "$out/configure.log" || {
   cat "$out/configure.log" >&2

@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
 # Builds the plug-in and renders it offline through the headless host: the
-# built-in scenes with the default parameters and a few telling presets, as PNG
-# frames (straight alpha) under out/<preset>/.
-#   DEMO_SIZE=WxH (default 640x360), DEMO_FRAMES=N (default 48), DEMO_FPS=F (default 24),
-#   BUILD_DIR (default build), OUT_DIR (default out)
+# built-in scenes (or a clip of yours) with the default parameters and a few
+# telling presets. Writes, under the output folder:
+#   <preset>.mp4   a short clip of each preset
+#   sheet.png      one contact sheet of all presets, a row each
+#   index.html     the sheet and the clips, for a browser
+#
+#   scripts/demo.sh [--input CLIP]
+#     --input CLIP   run every preset over CLIP (anything ffmpeg reads) instead of the
+#                    built-in scenes; wider clips are scaled to 640 pixels across
+#   DEMO_SIZE=WxH (default 640x360, or the clip's size), DEMO_FRAMES=N (default 48),
+#   DEMO_FPS=F (default 24, or the clip's rate), BUILD_DIR (default build), OUT_DIR (default out)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+input=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --input) [ $# -ge 2 ] || { echo "demo: --input needs a clip" >&2; exit 2; }; input="$2"; shift 2 ;;
+    --input=*) input="${1#--input=}"; shift ;;
+    -h|--help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "demo: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+if [ -n "$input" ]; then
+  [ -f "$input" ] || { echo "demo: no such clip: $input" >&2; exit 1; }
+  input="$(cd "$(dirname "$input")" && pwd)/$(basename "$input")"
+fi
 cd "$root"
 
-size="${DEMO_SIZE:-640x360}"
 frames="${DEMO_FRAMES:-48}"
-fps="${DEMO_FPS:-24}"
 build="${BUILD_DIR:-build}"
 out="${OUT_DIR:-out}"
 
@@ -19,12 +38,26 @@ scripts/setup.sh
 log="$(mktemp)"
 cmake -S . -B "$build" > "$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
 rm -f "$log"
-cmake --build "$build" -j2
+cmake --build "$build" -j2 --target zyki-render Zyki_Tessaglide
 
 render="$build/tools/render/zyki-render"
 plugin="$build/Zyki_Tessaglide.so"
 [ -x "$render" ] || { echo "demo: $render was not built" >&2; exit 1; }
 [ -f "$plugin" ] || { echo "demo: $plugin was not built" >&2; exit 1; }
+
+# What every run gets: the built-in scene, or the clip (its size, capped at 640 across).
+timing=(--frames "$frames")
+if [ -n "$input" ]; then
+  dims="$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$input")" ||
+    { echo "demo: ffprobe cannot read $input" >&2; exit 1; }
+  [ -n "$dims" ] || { echo "demo: $input has no video stream" >&2; exit 1; }
+  w="${dims%%,*}" h="${dims##*,}"
+  if [ -z "${DEMO_SIZE:-}" ] && [ "$w" -gt 640 ]; then DEMO_SIZE="640x$(( (h * 640 / w + 1) / 2 * 2 ))"; fi
+  [ -n "${DEMO_FPS:-}" ] && timing+=(--fps "$DEMO_FPS")
+  [ -n "${DEMO_SIZE:-}" ] && timing+=(--size "$DEMO_SIZE")
+else
+  timing+=(--fps "${DEMO_FPS:-24}" --size "${DEMO_SIZE:-640x360}")
+fi
 
 # name | scene | settings
 presets=(
@@ -41,18 +74,45 @@ presets=(
 )
 
 mkdir -p "$out"
+clips=()
+names=()
 for entry in "${presets[@]}"; do
   IFS='|' read -r name scene settings <<< "$entry"
-  rm -rf "${out:?}/$name"
-  echo "demo: $name ($scene${settings:+, ${settings//--set /}})"
+  source_args=(--scene "$scene")
+  [ -n "$input" ] && source_args=(--input "$input")
+  label="$scene"
+  [ -n "$input" ] && label="$(basename "$input")"
+  echo "demo: $name ($label${settings:+, ${settings//--set /}})"
+  # Transparent parts of the keyed scene show as a checkerboard in the clips.
   # shellcheck disable=SC2086  # settings are separate words on purpose
-  "$render" --plugin "$plugin" --scene "$scene" --size "$size" --frames "$frames" --fps "$fps" \
-    --out "$out/$name" --quiet $settings
+  "$render" --plugin "$plugin" "${source_args[@]}" "${timing[@]}" --background checker \
+    --out "$out/$name.mp4" --quiet $settings
+  clips+=("$out/$name.mp4")
+  names+=("$name")
 done
 
+echo "demo: contact sheet"
+"$render" --sheet "$out/sheet.png" --columns 6 "${clips[@]}"
+
+{
+  echo '<!doctype html>'
+  echo '<html lang="en"><head><meta charset="utf-8"><title>Zyki Tessaglide demo</title>'
+  echo '<style>body{background:#202020;color:#ddd;font-family:sans-serif;margin:24px}'
+  echo 'img{max-width:100%}.clips{display:flex;flex-wrap:wrap;gap:16px}'
+  echo 'figure{margin:0}video{width:320px;background:#000}figcaption{font-size:14px;margin-top:4px}</style>'
+  echo '</head><body>'
+  echo "<h1>Zyki Tessaglide</h1><p>${input:+Over $(basename "$input"). }Each row of the sheet is one preset in time order.</p>"
+  echo '<img src="sheet.png" alt="contact sheet of every preset">'
+  echo '<h2>Clips</h2><div class="clips">'
+  for name in "${names[@]}"; do
+    echo "<figure><video src=\"$name.mp4\" controls loop muted autoplay playsinline></video><figcaption>$name</figcaption></figure>"
+  done
+  echo '</div></body></html>'
+} > "$out/index.html"
+
+where="$(cd "$out" && pwd)"
 echo
-echo "demo: frames written to $(cd "$out" && pwd)/:"
-for entry in "${presets[@]}"; do
-  name="${entry%%|*}"
-  echo "  $name/frame_00000.png .. frame_$(printf '%05d' $((frames - 1))).png"
-done
+echo "demo: written to $where/:"
+echo "  index.html   open it in a browser: the sheet and every clip"
+echo "  sheet.png    all presets, a row each"
+for name in "${names[@]}"; do echo "  $name.mp4"; done

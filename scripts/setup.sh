@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
           libgtest-dev zlib1g-dev)
+# The offline renderer: PNG files, the command line, video through the ffmpeg
+# program, and the contact sheet's labels.
+packages+=(libspng-dev libcli11-dev ffmpeg libfreetype-dev libfontconfig-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -43,7 +43,7 @@ TEST(ArgsTest, AcceptsEveryOptionInBothSpellings) {
   ASSERT_EQ(o.settings.size(), 2u);
   EXPECT_EQ(o.settings[1].name, "Render Scale");
   EXPECT_EQ(o.settings[1].value, "50%");
-  EXPECT_EQ(o.outDir, "dir");
+  EXPECT_EQ(o.out, "dir");
   EXPECT_EQ(o.prefix, "x_");
   EXPECT_TRUE(o.quiet);
 }
@@ -56,7 +56,7 @@ TEST(ArgsTest, DefaultsNeedNoArguments) {
   EXPECT_EQ(o.width, 640);
   EXPECT_EQ(o.height, 360);
   EXPECT_EQ(o.frames, 60);
-  EXPECT_EQ(o.outDir, "out");
+  EXPECT_EQ(o.out, "out");
 }
 
 TEST(ArgsTest, RejectsBadCommandLines) {
@@ -89,6 +89,13 @@ TEST(ArgsTest, RejectsBadCommandLines) {
       {"--quiet=yes", "no value"},
       {"--frobnicate", "unknown option"},
       {"frames", "unknown option"},
+      {"--background purple", "black, checker or #rrggbb"},
+      {"--background #12345", "black, checker or #rrggbb"},
+      {"--sheet s.png", "--sheet needs the runs"},
+      {"--columns 0", "column count"},
+      {"--frames 1000001", "frame count"},
+      {"--input ''", "needs"},
+      {"--out ''", "needs"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -97,6 +104,51 @@ TEST(ArgsTest, RejectsBadCommandLines) {
     EXPECT_NE(error.find(c.inMessage), std::string::npos) << c.line << " gave: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line only: " << error;
   }
+}
+
+TEST(ArgsTest, VideoBackgroundAndSheetOptions) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseArgs(Split("--input clip.mp4 --out out.webm --background #102030 --fps 12.5"), &o, &error)) << error;
+  EXPECT_EQ(o.input, "clip.mp4");
+  EXPECT_EQ(o.out, "out.webm");
+  EXPECT_TRUE(o.backgroundGiven);
+  EXPECT_EQ(o.background.kind, Background::Kind::kColour);
+  EXPECT_EQ(o.background.g, 0x20);
+  EXPECT_TRUE(o.fpsGiven);
+  EXPECT_DOUBLE_EQ(o.fps, 12.5);
+
+  Options s;
+  ASSERT_TRUE(ParseArgs(Split("--sheet sheet.png out/a --columns 4 out/b.mp4 --size 96x54"), &s, &error)) << error;
+  EXPECT_EQ(s.sheet, "sheet.png");
+  EXPECT_EQ(s.sheetRuns, (std::vector<std::string>{"out/a", "out/b.mp4"}));
+  EXPECT_EQ(s.sheetColumns, 4);
+  EXPECT_FALSE(s.backgroundGiven);
+  EXPECT_FALSE(s.fpsGiven);
+}
+
+TEST(ArgsTest, LaterValuesWinAndSettingsAccumulate) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseArgs(Split("--out a --size 8x8 --set A=1 --out b --set B=2 --size 16x9"), &o, &error)) << error;
+  EXPECT_EQ(o.out, "b");
+  EXPECT_EQ(o.width, 16);
+  ASSERT_EQ(o.settings.size(), 2u);
+  EXPECT_EQ(o.settings[0].name, "A");
+  EXPECT_EQ(o.settings[1].name, "B");
+}
+
+TEST(ArgsTest, HelpComesFromTheDeclarations) {
+  Options o;
+  std::string error;
+  for (const char* flag : {"--help", "-h"}) {
+    ASSERT_TRUE(ParseArgs({flag}, &o, &error)) << error;
+    EXPECT_TRUE(o.help);
+  }
+  const std::string usage = UsageText();
+  for (const char* option : {"--plugin", "--scene", "--input", "--size", "--frames", "--fps", "--bpm", "--set",
+                             "--out", "--prefix", "--background", "--sheet", "--columns", "--list-params", "--quiet"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 TEST(ArgsTest, SizeLimitsAreInclusive) {

@@ -3,82 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "tools/render/Png.h"
-#include "tools/render/Zlib.h"
-
-#ifdef ZYKI_HAVE_ZLIB
 #include <zlib.h>
-#endif
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/render/Platform.h"
+#include "tools/render/Png.h"
 
 namespace zrender {
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-TEST(ChecksumTest, MatchesPublishedCheckValues) {
-  const std::vector<uint8_t> digits = Bytes("123456789");
-  EXPECT_EQ(Crc32(digits.data(), digits.size()), 0xCBF43926u);
-  const std::vector<uint8_t> wiki = Bytes("Wikipedia");
-  EXPECT_EQ(Adler32(wiki.data(), wiki.size()), 0x11E60398u);
-  // Continuing a checksum equals checksumming the whole.
-  EXPECT_EQ(Crc32(digits.data() + 4, 5, Crc32(digits.data(), 4)), 0xCBF43926u);
-  EXPECT_EQ(Adler32(wiki.data() + 3, 6, Adler32(wiki.data(), 3)), 0x11E60398u);
-  // Adler-32 over more than the 5552-byte reduction step.
-  std::vector<uint8_t> ones(100000, 0xFF);
-  uint32_t a = 1, b = 0;
-  for (uint8_t v : ones) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(Adler32(ones.data(), ones.size()), b << 16 | a);
-}
-
-// Inputs that exercise literals, long runs, distant repeats and block splits.
-std::vector<std::vector<uint8_t>> Corpus() {
-  std::vector<std::vector<uint8_t>> c;
-  c.push_back({});
-  c.push_back({42});
-  c.push_back(Bytes("abcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabc"));
-  c.push_back(std::vector<uint8_t>(200000, 7));
-  std::vector<uint8_t> noise(150000);
-  uint32_t s = 12345;
-  for (auto& v : noise) {
-    s = s * 1103515245u + 12345u;
-    v = static_cast<uint8_t>(s >> 16);
-  }
-  c.push_back(noise);
-  std::vector<uint8_t> mixed;
-  for (int i = 0; i < 70000; ++i) mixed.push_back(static_cast<uint8_t>((i % 300 < 150) ? i % 17 : noise[i] & 3));
-  mixed.insert(mixed.end(), noise.begin(), noise.begin() + 40000);
-  mixed.insert(mixed.end(), mixed.begin(), mixed.begin() + 30000);  // repeat beyond the window
-  c.push_back(mixed);
-  return c;
-}
-
-#ifdef ZYKI_HAVE_ZLIB
-TEST(ZlibWriterTest, StreamsInflateBackToTheInput) {
-  for (Deflate mode : {Deflate::kStored, Deflate::kFixed}) {
-    for (const auto& input : Corpus()) {
-      const std::vector<uint8_t> z = ZlibCompress(input.data(), input.size(), mode);
-      std::vector<uint8_t> back(input.size() + 1);
-      uLongf backSize = static_cast<uLongf>(back.size());
-      ASSERT_EQ(uncompress(back.data(), &backSize, z.data(), static_cast<uLong>(z.size())), Z_OK)
-          << "mode " << static_cast<int>(mode) << " size " << input.size();
-      back.resize(backSize);
-      EXPECT_EQ(back, input);
-    }
-  }
-}
-#endif
-
-TEST(ZlibWriterTest, CompressesRepetitionAndNeverGrowsMuch) {
-  const auto corpus = Corpus();
-  const std::vector<uint8_t>& runs = corpus[3];
-  EXPECT_LT(ZlibCompress(runs.data(), runs.size()).size(), runs.size() / 50);
-  const std::vector<uint8_t>& noise = corpus[4];
-  // Incompressible data falls back to stored blocks: 5 bytes per 64 KiB plus header and trailer.
-  EXPECT_LE(ZlibCompress(noise.data(), noise.size()).size(), noise.size() + 6 + 5 * (noise.size() / 65535 + 1));
-}
 
 Image Pattern(int w, int h) {
   Image img(w, h);
@@ -93,15 +29,13 @@ Image Pattern(int w, int h) {
   return img;
 }
 
-#ifdef ZYKI_HAVE_ZLIB
 TEST(PngTest, EncodeThenDecodeGivesTheSamePixels) {
   const int sizes[][2] = {{1, 1}, {3, 2}, {64, 36}, {257, 5}};
-  for (Deflate mode : {Deflate::kStored, Deflate::kFixed})
-    for (const auto& s : sizes) {
+  for (const auto& s : sizes) {
       const Image in = Pattern(s[0], s[1]);
       Image out;
       std::string error;
-      ASSERT_TRUE(DecodePng(EncodePng(in, mode), &out, &error)) << error;
+      ASSERT_TRUE(DecodePng(EncodePng(in, &error), &out, &error)) << error;
       EXPECT_EQ(out.width, in.width);
       EXPECT_EQ(out.height, in.height);
       EXPECT_EQ(out.rgba, in.rgba) << s[0] << "x" << s[1];
@@ -121,7 +55,7 @@ std::vector<uint8_t> HandMadePng(uint32_t w, uint32_t h, int depth, int colorTyp
     std::vector<uint8_t> body(type.begin(), type.end());
     body.insert(body.end(), data.begin(), data.end());
     out.insert(out.end(), body.begin(), body.end());
-    put32(&out, Crc32(body.data(), body.size()));
+    put32(&out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
   };
   std::vector<uint8_t> ihdr;
   put32(&ihdr, w);
@@ -191,7 +125,8 @@ TEST(PngTest, ReadsInterlacedImages) {
 }
 
 TEST(PngTest, RejectsDamagedFilesWithAMessage) {
-  const std::vector<uint8_t> good = EncodePng(Pattern(16, 8));
+  std::string unused;
+  const std::vector<uint8_t> good = EncodePng(Pattern(16, 8), &unused);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -215,9 +150,62 @@ TEST(PngTest, RejectsDamagedFilesWithAMessage) {
     std::string error;
     EXPECT_FALSE(DecodePng(c.bytes, &img, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
   }
 }
-#endif
+
+TEST(PngTest, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
+  // A few hundred bytes that claim 72 megapixels (each side within limits):
+  // refused from the header, not after allocating and inflating.
+  const std::vector<uint8_t> bomb = HandMadePng(9000, 8000, 8, 6, 0, std::vector<uint8_t>(1000, 0), {});
+  Image img;
+  std::string error;
+  EXPECT_FALSE(DecodePng(bomb, &img, &error));
+  EXPECT_NE(error.find("megapixels"), std::string::npos) << error;
+  EXPECT_EQ(img.width, 0) << "nothing decoded";
+}
+
+TEST(PngTest, AppliesTheFileGamma) {
+  // gAMA of 1.0 marks linear samples: mid-grey must come out brighter for a
+  // display; the usual 1/2.2 leaves the samples as they are.
+  const std::vector<uint8_t> grey = {0, 128};
+  struct Case {
+    uint32_t gamma;  // gAMA times 100000
+    int low, high;
+  } const cases[] = {{100000, 170, 200}, {45455, 126, 130}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> g = {static_cast<uint8_t>(c.gamma >> 24), static_cast<uint8_t>(c.gamma >> 16),
+                                    static_cast<uint8_t>(c.gamma >> 8), static_cast<uint8_t>(c.gamma)};
+    Image img;
+    std::string error;
+    ASSERT_TRUE(DecodePng(HandMadePng(1, 1, 8, 0, 0, grey, {{"gAMA", g}}), &img, &error)) << error;
+    EXPECT_GE(img.Pixel(0, 0)[0], c.low) << c.gamma;
+    EXPECT_LE(img.Pixel(0, 0)[0], c.high) << c.gamma;
+  }
+}
+
+TEST(PngTest, WritingNeverLeavesAHalfFileUnderTheFinalName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "zyki_png_write";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string error;
+  const std::string path = (dir / "a.png").string();
+  ASSERT_TRUE(WritePng(path, Pattern(8, 8), &error)) << error;
+  Image back;
+  ASSERT_TRUE(ReadPng(path, &back, &error)) << error;
+  EXPECT_EQ(back.rgba, Pattern(8, 8).rgba);
+  EXPECT_FALSE(fs::exists(PartialName(path)));
+  // A folder that is missing: one line, and nothing left behind.
+  const std::string lost = (dir / "missing" / "b.png").string();
+  EXPECT_FALSE(WritePng(lost, Pattern(8, 8), &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(PartialName(lost)));
+  // Reading names the file.
+  EXPECT_FALSE(ReadPng((dir / "none.png").string(), &back, &error));
+  EXPECT_NE(error.find("none.png"), std::string::npos) << error;
+  fs::remove_all(dir);
+}
 
 TEST(PixelTest, PremultiplyRoundTripsWithinQuantisation) {
   Image img(256, 256);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +15,14 @@
 #include <sys/wait.h>
 #endif
 
+#include "tools/render/Background.h"
+#include "tools/render/Platform.h"
 #include "tools/render/Png.h"
 #include "tools/render/RenderLoop.h"
 #include "tools/render/Scene.h"
+#ifdef ZYKI_HAVE_VIDEO
+#include "tools/render/Video.h"
+#endif
 
 namespace zrender {
 namespace {
@@ -49,9 +56,10 @@ class RenderCliTest : public ::testing::Test {
   }
 
   // args is appended to the command line as given (already quoted where needed).
-  Outcome Render(const std::string& args, bool withPlugin = true) {
+  // shellPrefix runs before the renderer in the same shell: "ulimit -f 2;", "PATH=/x".
+  Outcome Render(const std::string& args, bool withPlugin = true, const std::string& shellPrefix = "") {
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    std::string cmd = Quote(ZYKI_RENDER_EXE);
+    std::string cmd = shellPrefix + " " + Quote(ZYKI_RENDER_EXE);
     if (withPlugin) cmd += " --plugin " + Quote(ZYKI_TEST_PLUGIN);
     cmd += " " + args + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
 #ifdef _WIN32
@@ -94,7 +102,6 @@ TEST_F(RenderCliTest, RendersTheBuiltInScenes) {
   }
 }
 
-#ifdef ZYKI_HAVE_ZLIB
 TEST_F(RenderCliTest, HostTimeDrivesTheEffectClock) {
   // A still input at one frame per second and one step per second: on the
   // host's clock every frame shows a new block pattern (on the wall clock the
@@ -110,7 +117,6 @@ TEST_F(RenderCliTest, HostTimeDrivesTheEffectClock) {
     EXPECT_EQ(Slurp(a / name), Slurp(b / name)) << name;
   EXPECT_NE(Slurp(a / "frame_00003.png"), Slurp(a / "frame_00004.png"));
 }
-#endif
 
 TEST_F(RenderCliTest, AcceptsSettingsByNameLabelAndIndex) {
   const char* settings[] = {
@@ -126,7 +132,6 @@ TEST_F(RenderCliTest, AcceptsSettingsByNameLabelAndIndex) {
   }
 }
 
-#ifdef ZYKI_HAVE_ZLIB
 TEST_F(RenderCliTest, RendersAStillAndASequence) {
   Image pic = RenderScene(SceneKind::kFullFrame, 40, 30, 1.0);
   std::string error;
@@ -147,7 +152,6 @@ TEST_F(RenderCliTest, RendersAStillAndASequence) {
   ASSERT_TRUE(ReadPng((fs::path(Out("o2")) / "frame_00000.png").string(), &img, &error)) << error;
   EXPECT_EQ(img.width, 64) << "--size scales the input";
 }
-#endif
 
 TEST_F(RenderCliTest, FailsWithOneClearLine) {
   {
@@ -175,9 +179,19 @@ TEST_F(RenderCliTest, FailsWithOneClearLine) {
       {"--input " + Quote(Out("junk.png")), true, kExitFailure, "cannot read input"},
       {"--input " + Quote(Out("none_%04d.png")), true, kExitFailure, "cannot read input"},
       {"--bogus", true, kExitUsage, "unknown option"},
+      {"--frames 0", true, kExitUsage, "frame count"},
+      {"--frames 99999999", true, kExitUsage, "frame count"},
+      {"--set Threshold=abc", true, kExitUsage, "takes a number"},
+      {"--set 99=1", true, kExitUsage, "unknown parameter"},
+      {"--background purple", true, kExitUsage, "bad background"},
+      {"--out " + Quote(Out("missing/deeper/frames")), true, kExitFailure, "does not exist"},
+      {"--out " + Quote(Out("junk.png")), true, kExitFailure, "not a folder"},
+      {"--out /proc/zyki-frames", true, kExitFailure, "cannot"},
   };
   for (const Case& c : cases) {
-    const Outcome r = Render(c.args + " --size 64x36 --frames 1 --out " + Quote(Out("fail")), c.withPlugin);
+    const bool ownOut = c.args.find("--out") != std::string::npos;
+    const Outcome r = Render(c.args + " --size 64x36 --frames 1" + (ownOut ? "" : " --out " + Quote(Out("fail"))),
+                             c.withPlugin);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << c.args << " said: " << r.err;
     // One line, and nothing written.
@@ -198,6 +212,215 @@ TEST_F(RenderCliTest, ListsParameters) {
   for (const char* name : {"Threshold", "Block", "Amount", "Invert", "Studio_3D", "Render_Scale", "50%"})
     EXPECT_NE(r.out.find(name), std::string::npos) << name;
 }
+
+#ifdef ZYKI_HAVE_VIDEO
+// A short generated clip: ffmpeg's test pattern, tiny, in a few shapes.
+bool MakeClip(const std::string& path, const std::string& size, int frames, const std::string& extra = "") {
+  const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=s=" + size + ":r=12 -frames:v " +
+                          std::to_string(frames) + " -c:v libx264 -pix_fmt yuv420p " + extra + " " + Quote(path);
+  return std::system(cmd.c_str()) == 0;
+}
+
+double MeanDifference(const Image& a, const Image& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(a.rgba[i] - b.rgba[i]);
+  return sum / static_cast<double>(a.rgba.size());
+}
+
+TEST_F(RenderCliTest, ClipRoundTripMatchesThePngPath) {
+  ASSERT_TRUE(MakeClip(Out("clip.mp4"), "64x36", 8));
+  const std::string common = "--input " + Quote(Out("clip.mp4")) + " --set Debris=0 --quiet --out ";
+  Outcome r = Render(common + Quote(Out("out.mp4")));
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  r = Render(common + Quote(Out("frames")));
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+
+  ClipInfo info;
+  std::string error;
+  ASSERT_TRUE(ProbeClip(Out("out.mp4"), &info, &error)) << error;
+  EXPECT_EQ(info.width, 64) << "size from the clip";
+  EXPECT_EQ(info.height, 36);
+  EXPECT_EQ(info.frames, 8) << "length from the clip";
+  EXPECT_NEAR(info.fps, 12, 1e-6) << "rate from the clip";
+  EXPECT_TRUE(fs::exists(fs::path(Out("frames")) / "frame_00007.png"));
+  EXPECT_FALSE(fs::exists(fs::path(Out("frames")) / "frame_00008.png"));
+
+  // Frame 3 of the video against the PNG frame flattened the same way: equal
+  // within what the encoder's 4:2:0 and quantiser may change.
+  auto reader = ClipReader::Open(Out("out.mp4"), 64, 36, 12, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  Image fromVideo;
+  for (int f = 0; f <= 3; ++f) ASSERT_TRUE(reader->Next(&fromVideo, &error)) << f << ": " << error;
+  Image fromPng;
+  ASSERT_TRUE(ReadPng((fs::path(Out("frames")) / "frame_00003.png").string(), &fromPng, &error)) << error;
+  CompositeOver(Background{}, &fromPng);
+  EXPECT_LT(MeanDifference(fromVideo, fromPng), 6.0);
+  // And it is not the input passed through: the effect did something.
+  auto input = ClipReader::Open(Out("clip.mp4"), 64, 36, 12, &error);
+  ASSERT_NE(input, nullptr) << error;
+  Image original;
+  for (int f = 0; f <= 3; ++f) ASSERT_TRUE(input->Next(&original, &error));
+  EXPECT_GT(MeanDifference(original, fromPng), 6.0);
+}
+
+TEST_F(RenderCliTest, AwkwardClipsAreHandled) {
+  // Odd sides: PNG frames keep them, 4:2:0 video gets one pixel of padding.
+  ASSERT_TRUE(MakeClip(Out("odd.mkv"), "33x19", 3, "-pix_fmt yuv444p"));
+  Outcome r = Render("--input " + Quote(Out("odd.mkv")) + " --quiet --out " + Quote(Out("odd.mp4")));
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("padded"), std::string::npos) << r.out;
+  ClipInfo info;
+  std::string error;
+  ASSERT_TRUE(ProbeClip(Out("odd.mp4"), &info, &error)) << error;
+  EXPECT_EQ(info.width, 34);
+  EXPECT_EQ(info.height, 20);
+  r = Render("--input " + Quote(Out("odd.mkv")) + " --quiet --out " + Quote(Out("odd")));
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  Image img;
+  ASSERT_TRUE(ReadPng((fs::path(Out("odd")) / "frame_00002.png").string(), &img, &error)) << error;
+  EXPECT_EQ(img.width, 33);
+
+  // A variable frame rate is read at a constant one, and said.
+  ASSERT_TRUE(MakeClip(Out("vfr.mp4"), "32x18", 12, "-vf \"select='not(mod(n,3))+eq(n,1)'\" -vsync vfr"));
+  r = Render("--input " + Quote(Out("vfr.mp4")) + " --out " + Quote(Out("vfr")));
+  EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("variable frame rate"), std::string::npos) << r.out;
+
+  // A clip cut short after its index: what decodes is rendered, with a warning.
+  ASSERT_TRUE(MakeClip(Out("whole.mp4"), "64x36", 24, "-movflags +faststart"));
+  const std::string whole = Slurp(Out("whole.mp4"));
+  {
+    std::ofstream cut(Out("cut.mp4"), std::ios::binary);
+    cut << whole.substr(0, whole.size() * 2 / 3);
+  }
+  r = Render("--input " + Quote(Out("cut.mp4")) + " --quiet --out " + Quote(Out("cut")));
+  EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(fs::path(Out("cut")) / "frame_00000.png"));
+  EXPECT_FALSE(fs::exists(fs::path(Out("cut")) / "frame_00023.png"));
+}
+
+TEST_F(RenderCliTest, VideoFailuresSayOneLineAndLeaveNothing) {
+  ASSERT_TRUE(MakeClip(Out("clip.mp4"), "64x36", 4));
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=d=0.3 " + Quote(Out("tone.wav"))).c_str()), 0);
+  const std::string clip = Slurp(Out("clip.mp4"));  // index at the end: cut, nothing is readable
+  {
+    std::ofstream cut(Out("broken.mp4"), std::ios::binary);
+    cut << clip.substr(0, clip.size() / 2);
+    std::ofstream junk(Out("junk.mov"));
+    junk << "not a clip";
+  }
+  fs::create_directories(Out("empty_path"));
+  struct Case {
+    std::string args, shellPrefix, product;
+    const char* inMessage;
+  };
+  const std::string scene = "--scene fullframe --size 64x36 --frames 12 ";
+  const Case cases[] = {
+      {scene + "--out " + Quote(Out("a.mp4")), "PATH=" + Quote(Out("empty_path")), Out("a.mp4"), "ffmpeg not found"},
+      {"--input " + Quote(Out("clip.mp4")) + " --out " + Quote(Out("b")), "PATH=" + Quote(Out("empty_path")), Out("b"),
+       "ffprobe not found"},
+      {"--input " + Quote(Out("junk.mov")) + " --out " + Quote(Out("c.mp4")), "", Out("c.mp4"), "cannot read input"},
+      {"--input " + Quote(Out("tone.wav")) + " --out " + Quote(Out("d.mp4")), "", Out("d.mp4"), "no video stream"},
+      {"--input " + Quote(Out("broken.mp4")) + " --out " + Quote(Out("e.mp4")), "", Out("e.mp4"), "cannot read input"},
+      {"--input " + Quote(Out("nothing.mp4")) + " --out " + Quote(Out("f.mp4")), "", Out("f.mp4"), "no such file"},
+      {scene + "--out " + Quote(Out("missing/g.mp4")), "", Out("missing/g.mp4"), "does not exist"},
+      {scene + "--out /proc/zyki.mp4", "", "/proc/zyki.mp4", "cannot write"},
+      // A full disk, as a file size limit: the encoder fails part way.
+      {scene + "--out " + Quote(Out("h.mp4")), "ulimit -f 2;", Out("h.mp4"), "ffmpeg"},
+      {"--scene fullframe --size 160x90 --frames 3 --out " + Quote(Out("i")), "ulimit -f 2;", Out("i/frame_00000.png"),
+       "cannot write"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Render(c.args + " --quiet", true, c.shellPrefix);
+    EXPECT_EQ(r.exitCode, kExitFailure) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << c.args << " said: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << " said: " << r.err;
+    EXPECT_FALSE(fs::exists(c.product)) << c.args;
+    EXPECT_FALSE(fs::exists(PartialName(c.product))) << c.args;
+  }
+}
+
+TEST_F(RenderCliTest, BackgroundFlattensAndAlphaSurvivesWhereItCan) {
+  // The keyed figure scene is mostly transparent: a corner pixel shows the fill.
+  const std::string common = "--scene figure --size 48x28 --frames 1 --quiet --out ";
+  ASSERT_EQ(Render(common + Quote(Out("plain"))).exitCode, kExitOk);
+  ASSERT_EQ(Render(common + Quote(Out("red")) + " --background '#ff0000'").exitCode, kExitOk);
+  ASSERT_EQ(Render(common + Quote(Out("red.mp4")) + " --background '#ff0000'").exitCode, kExitOk);
+  ASSERT_EQ(Render(common + Quote(Out("keep.mov"))).exitCode, kExitOk);
+  Image img;
+  std::string error;
+  ASSERT_TRUE(ReadPng((fs::path(Out("plain")) / "frame_00000.png").string(), &img, &error)) << error;
+  EXPECT_EQ(img.Pixel(0, 0)[3], 0) << "PNG frames keep alpha";
+  ASSERT_TRUE(ReadPng((fs::path(Out("red")) / "frame_00000.png").string(), &img, &error)) << error;
+  EXPECT_EQ(img.Pixel(0, 0)[0], 255);
+  EXPECT_EQ(img.Pixel(0, 0)[3], 255);
+  for (const char* clip : {"red.mp4", "keep.mov"}) {
+    auto reader = ClipReader::Open(Out(clip), 48, 28, 30, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_TRUE(reader->Next(&img, &error)) << clip << ": " << error;
+    if (std::string(clip) == "red.mp4") {
+      EXPECT_GT(img.Pixel(1, 1)[0], 230) << "flattened over the chosen red";
+      EXPECT_LT(img.Pixel(1, 1)[1], 25);
+    } else {
+      EXPECT_LT(img.Pixel(1, 1)[3], 5) << ".mov keeps the transparency";
+    }
+  }
+}
+#endif
+
+#ifdef ZYKI_HAVE_SHEET
+TEST_F(RenderCliTest, SheetLaysRunsOutWithLabels) {
+  const std::string common = " --size 48x28 --frames 3 --quiet --out ";
+  ASSERT_EQ(Render("--scene figure" + common + Quote(Out("first"))).exitCode, kExitOk);
+  ASSERT_EQ(Render("--scene fullframe" + common + Quote(Out("second.mp4"))).exitCode, kExitOk);
+  const Outcome r = Render("--sheet " + Quote(Out("sheet.png")) + " --columns 3 --size 48x28 " + Quote(Out("first")) +
+                           " " + Quote(Out("second.mp4")), false);
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  Image sheet;
+  std::string error;
+  ASSERT_TRUE(ReadPng(Out("sheet.png"), &sheet, &error)) << error;
+  // Two rows of three 48x28 tiles with a label band under each, 8 pixels apart.
+  EXPECT_EQ(sheet.width, 8 + 3 * (48 + 8));
+  EXPECT_EQ(sheet.height, 8 + 2 * (28 + 20 + 8));
+  // The first tile is the first frame, over a checkerboard.
+  Image frame;
+  ASSERT_TRUE(ReadPng((fs::path(Out("first")) / "frame_00000.png").string(), &frame, &error)) << error;
+  Background checker;
+  checker.kind = Background::Kind::kChecker;
+  CompositeOver(checker, &frame);
+  for (int y = 0; y < 28; y += 3)
+    for (int x = 0; x < 48; x += 3)
+      ASSERT_EQ(std::memcmp(sheet.Pixel(8 + x, 8 + y), frame.Pixel(x, y), 4), 0) << x << "," << y;
+  // Under every tile a label: light text on the dark band.
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col) {
+      int light = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 48; ++x) light += sheet.Pixel(8 + col * 56 + x, 8 + row * 56 + 28 + y)[0] > 128;
+      EXPECT_GT(light, 10) << "row " << row << " column " << col;
+    }
+
+  struct Case {
+    std::string args;
+    int exitCode;
+    const char* inMessage;
+  } const cases[] = {
+      {"--sheet " + Quote(Out("s.jpg")) + " " + Quote(Out("first")), kExitUsage, "FILE.png"},
+      {"--sheet " + Quote(Out("s.png")) + " " + Quote(Out("nowhere")), kExitFailure, "does not exist"},
+      {"--sheet " + Quote(Out("s.png")) + " " + Quote(Out("empty_folder")), kExitFailure, "no PNG frames"},
+      {"--sheet " + Quote(Out("missing/s.png")) + " " + Quote(Out("first")), kExitFailure, "does not exist"},
+  };
+  fs::create_directories(Out("empty_folder"));
+  for (const Case& c : cases) {
+    const Outcome bad = Render(c.args, false);
+    EXPECT_EQ(bad.exitCode, c.exitCode) << c.args << "\n" << bad.err;
+    EXPECT_NE(bad.err.find(c.inMessage), std::string::npos) << c.args << " said: " << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_FALSE(fs::exists(Out("s.png")));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zrender

@@ -67,10 +67,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder A> <folder B> <file>... [--mean M] [--share S] [--step T]\n", argv[0]);
     return 2;
   }
-  if (!zrender::PngReadingAvailable()) {
-    std::fprintf(stderr, "this build cannot read PNG files\n");
-    return 2;
-  }
   std::printf("limits: mean difference <= %.3f levels, pixels off by more than %d levels <= %.3f%%\n", limits.mean,
               limits.step, limits.share);
   int failures = 0;

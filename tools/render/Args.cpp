@@ -1,10 +1,13 @@
 #include "tools/render/Args.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <functional>
 
 #include "tools/render/Png.h"
 
@@ -17,19 +20,6 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Case-insensitive, blanks and underscores alike: how people type names.
-std::string Loose(const std::string& s) {
-  std::string out = Lower(s);
-  for (char& c : out)
-    if (c == ' ') c = '_';
-  return out;
-}
-
 bool ParseInt(const std::string& text, long minV, long maxV, long* out) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
   errno = 0;
@@ -40,108 +30,159 @@ bool ParseInt(const std::string& text, long minV, long maxV, long* out) {
   return true;
 }
 
-bool ParseNumber(const std::string& text, double* out) {
+bool ParseNumber(const std::string& text, double minExclusive, double maxV, double* out) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
   errno = 0;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= minExclusive || v > maxV) return false;
   *out = v;
   return true;
 }
 
-std::string FormatFloat(float v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
+constexpr long kMaxFrames = 1000000;
+
+// Values arrive as text and are checked by our own rules, so every mistake gets
+// the same one-line message whatever the parser would have said.
+using Rule = std::function<std::string(const std::string&)>;
+CLI::Validator Check(Rule rule) {
+  return CLI::Validator([rule](std::string& value) { return rule(value); }, "");
 }
 
-bool ParseBool(const std::string& text, float* out) {
-  const std::string t = Lower(text);
-  if (t == "true" || t == "1" || t == "on" || t == "yes") {
-    *out = 1;
-    return true;
+std::string SizeRule(const std::string& v) {
+  int w, h;
+  std::string error;
+  return ParseSize(v, &w, &h, &error) ? std::string() : error;
+}
+std::string FramesRule(const std::string& v) {
+  long n;
+  return ParseInt(v, 1, kMaxFrames, &n) ? std::string()
+                                        : "bad frame count '" + v + "': expected 1.." + std::to_string(kMaxFrames);
+}
+std::string FpsRule(const std::string& v) {
+  double d;
+  return ParseNumber(v, 0, 1000, &d) ? std::string()
+                                     : "bad frame rate '" + v + "': expected a number above 0 and up to 1000";
+}
+std::string BpmRule(const std::string& v) {
+  double d;
+  return ParseNumber(v, 0, 999, &d) ? std::string() : "bad tempo '" + v + "': expected a number above 0 and up to 999";
+}
+std::string SceneRule(const std::string& v) {
+  SceneKind k;
+  return ParseSceneKind(v, &k) ? std::string() : "unknown scene '" + v + "': use figure or fullframe";
+}
+std::string SetRule(const std::string& v) {
+  const size_t eq = v.find('=');
+  return eq == std::string::npos || eq == 0 ? "bad --set '" + v + "': expected NAME=VALUE" : std::string();
+}
+std::string BackgroundRule(const std::string& v) {
+  Background b;
+  std::string error;
+  return ParseBackground(v, &b, &error) ? std::string() : error;
+}
+std::string PrefixRule(const std::string& v) {
+  return v.find_first_of("/\\") != std::string::npos ? "--prefix must not contain a path" : std::string();
+}
+std::string ColumnsRule(const std::string& v) {
+  long n;
+  return ParseInt(v, 1, 64, &n) ? std::string() : "bad column count '" + v + "': expected 1..64";
+}
+std::string NotEmpty(const std::string& v) { return v.empty() ? "needs a value" : std::string(); }
+
+// The text form of every option, as declared to the parser.
+struct Raw {
+  std::string size, frames, fps, bpm, scene, background, columns;
+  std::vector<std::string> sets;
+};
+
+void Declare(CLI::App& app, Options& o, Raw& raw) {
+  app.description(
+      "Renders the Zyki Tessaglide plug-in offline: a built-in scene, a PNG still or sequence, or a video clip "
+      "in; PNG frames or a video file out.");
+  app.set_help_flag("-h,--help", "print this help and exit");
+  // An option given twice takes its last value, so a script's defaults can be overridden.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--plugin", o.plugin, "plug-in library (default: Zyki_Tessaglide next to this program)")
+      ->type_name("PATH")
+      ->check(Check(NotEmpty));
+  app.add_option("--scene", raw.scene, "built-in input: figure (keyed, transparent) or fullframe (default figure)")
+      ->type_name("NAME")
+      ->check(Check(SceneRule));
+  app.add_option("--input", o.input,
+                 "a PNG still, a numbered PNG sequence (shot_%04d.png, shot_####.png), or any video clip ffmpeg "
+                 "reads (.mp4, .mov, .webm, .gif ...)")
+      ->type_name("FILE")
+      ->check(Check(NotEmpty));
+  app.add_option("--size", raw.size, "output size (default 640x360, or the input's size)")
+      ->type_name("WxH")
+      ->check(Check(SizeRule));
+  app.add_option("--frames", raw.frames, "number of frames (default 60, or the length of the sequence or clip)")
+      ->type_name("N")
+      ->check(Check(FramesRule));
+  app.add_option("--fps", raw.fps, "frames per second (default 30, or the clip's rate)")
+      ->type_name("F")
+      ->check(Check(FpsRule));
+  app.add_option("--bpm", raw.bpm, "tempo sent as beat info (default 120)")->type_name("B")->check(Check(BpmRule));
+  app.add_option("--set", raw.sets,
+                 "set a parameter by name, display name or index; repeatable. Switches take true/false/1/0, "
+                 "options a label or an index")
+      ->type_name("NAME=VALUE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->check(Check(SetRule));
+  app.add_option("--out", o.out,
+                 "a folder of PNG frames (default out), or a video file: .mp4, .webm, .gif or .mov")
+      ->type_name("PATH")
+      ->check(Check(NotEmpty));
+  app.add_option("--prefix", o.prefix, "file name prefix of PNG frames (default frame_)")
+      ->type_name("TEXT")
+      ->check(Check(PrefixRule));
+  app.add_option("--background", raw.background,
+                 "black, checker or #rrggbb: what shows through transparency in outputs that cannot keep alpha "
+                 "(.mp4, .gif; default black); given, it flattens every output")
+      ->type_name("FILL")
+      ->check(Check(BackgroundRule));
+  app.add_option("--sheet", o.sheet,
+                 "make a contact sheet FILE.png of earlier runs (the RUN arguments: frame folders or clips) "
+                 "instead of rendering")
+      ->type_name("FILE.png")
+      ->check(Check(NotEmpty));
+  app.add_option("--columns", raw.columns, "frames per run on the sheet (default 6)")
+      ->type_name("N")
+      ->check(Check(ColumnsRule));
+  app.add_option("runs", o.sheetRuns, "with --sheet: frame folders or clips, one row each, labelled by name")
+      ->type_name("RUN")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--list-params", o.listParams, "print the plug-in's parameters and exit")->disable_flag_override();
+  app.add_flag("-q,--quiet", o.quiet, "no progress output")->disable_flag_override();
+  app.footer(
+      "PNG frames are written as PATH/PREFIX00000.png with straight alpha; .mov (ProRes 4444) and .webm (VP9) keep "
+      "alpha too. Video needs the ffmpeg program.");
+}
+
+// CLI11's messages, reworded to name the option and say what to do.
+std::string Reword(const CLI::ParseError& e, const std::vector<std::string>& args) {
+  const std::string what = e.what();
+  const std::string name = e.get_name();
+  if (name == "ExtrasError" || what.find("not expected") != std::string::npos) {
+    const size_t colon = what.find(": ");
+    std::string first = colon == std::string::npos ? what : what.substr(colon + 2);
+    first = first.substr(0, first.find(' '));
+    return "unknown option '" + first + "' (see --help)";
   }
-  if (t == "false" || t == "0" || t == "off" || t == "no") {
-    *out = 0;
-    return true;
-  }
-  return false;
-}
-
-const zhost::ParamInfo* FindParam(const std::vector<zhost::ParamInfo>& params, const std::string& name) {
-  for (const auto& p : params)
-    if (p.name == name) return &p;
-  const std::string loose = Loose(name);
-  for (const auto& p : params)
-    if (Loose(p.name) == loose || (!p.displayName.empty() && Loose(p.displayName) == loose)) return &p;
-  long index = 0;
-  if (ParseInt(name, 0, static_cast<long>(params.size()) - 1, &index)) return &params[static_cast<size_t>(index)];
-  return nullptr;
-}
-
-std::string JoinLabels(const std::vector<std::string>& labels) {
-  std::string out;
-  for (size_t i = 0; i < labels.size(); ++i) out += (i ? ", " : "") + labels[i];
-  return out;
-}
-
-bool ResolveOne(const zhost::ParamInfo& p, const Setting& s, ResolvedSetting* r, std::string* error) {
-  r->index = p.index;
-  const std::string what = "--set " + s.name + "=" + s.value + ": ";
-  switch (p.type) {
-    case FF_TYPE_BOOLEAN:
-    case FF_TYPE_EVENT:
-      if (!ParseBool(s.value, &r->value))
-        return Fail(error, what + p.name + " is a switch; use true, false, 1 or 0");
-      r->description = p.name + " = " + (r->value ? "true" : "false");
-      return true;
-    case FF_TYPE_OPTION: {
-      for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < p.labels.size(); ++i)
-          if (pass == 0 ? p.labels[i] == s.value : Lower(p.labels[i]) == Lower(s.value)) {
-            r->value = static_cast<float>(i);
-            r->description = p.name + " = " + p.labels[i];
-            return true;
-          }
-      long index = 0;
-      const long count = p.labels.empty() ? 1 << 20 : static_cast<long>(p.labels.size());
-      if (ParseInt(s.value, 0, count - 1, &index)) {
-        r->value = static_cast<float>(index);
-        r->description = p.name + " = " + (p.labels.empty() ? s.value : p.labels[static_cast<size_t>(index)]);
-        return true;
+  if (what.find("flag override") != std::string::npos) {
+    for (const std::string& a : args)
+      if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+        const std::string flag = a.substr(0, a.find('='));
+        if (what.find(flag.substr(2)) != std::string::npos) return flag + " takes no value";
       }
-      return Fail(error, what + "unknown label '" + s.value + "' for " + p.name + " (labels: " + JoinLabels(p.labels) +
-                             "; or an index 0.." + std::to_string(count - 1) + ")");
-    }
-    case FF_TYPE_TEXT:
-    case FF_TYPE_FILE:
-      r->isText = true;
-      r->text = s.value;
-      r->description = p.name + " = \"" + s.value + "\"";
-      return true;
-    default: {
-      double v = 0;
-      if (!ParseNumber(s.value, &v)) return Fail(error, what + p.name + " takes a number");
-      const double slack = 1e-6 * std::max(1.0, std::fabs(static_cast<double>(p.max) - p.min));
-      if (v < p.min - slack || v > p.max + slack)
-        return Fail(error, what + p.name + " is out of range " + FormatFloat(p.min) + ".." + FormatFloat(p.max));
-      r->value = static_cast<float>(v);
-      r->description = p.name + " = " + FormatFloat(r->value);
-      return true;
-    }
+    return "a switch was given a value; switches take no value";
   }
-}
-
-const char* TypeName(uint32_t type) {
-  switch (type) {
-    case FF_TYPE_BOOLEAN: return "switch";
-    case FF_TYPE_EVENT: return "event";
-    case FF_TYPE_OPTION: return "option";
-    case FF_TYPE_TEXT: return "text";
-    case FF_TYPE_FILE: return "file";
-    default: return "range";
-  }
+  if (what.find("required") != std::string::npos && what.find("missing") != std::string::npos)
+    return what.substr(0, what.find(':')) + " needs a value";
+  if (what.find(": needs a value") != std::string::npos) return what.substr(0, what.find(':')) + " needs a value";
+  return what;
 }
 
 }  // namespace
@@ -159,140 +200,51 @@ bool ParseSize(const std::string& text, int* width, int* height, std::string* er
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options* o, std::string* error) {
-  bool sceneGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i], value;
-    bool hasInlineValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        hasInlineValue = true;
-      }
-    }
-    auto flag = [&]() {
-      if (hasInlineValue) return Fail(error, arg + " takes no value");
-      return true;
-    };
-    auto next = [&]() {
-      if (hasInlineValue) return true;
-      if (i + 1 >= args.size()) return Fail(error, arg + " needs a value");
-      value = args[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      if (!flag()) return false;
-      o->help = true;
-    } else if (arg == "--list-params") {
-      if (!flag()) return false;
-      o->listParams = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      if (!flag()) return false;
-      o->quiet = true;
-    } else if (arg == "--plugin") {
-      if (!next()) return false;
-      if (value.empty()) return Fail(error, "--plugin needs a path");
-      o->plugin = value;
-    } else if (arg == "--scene") {
-      if (!next()) return false;
-      if (!ParseSceneKind(value, &o->scene))
-        return Fail(error, "unknown scene '" + value + "': use figure or fullframe");
-      sceneGiven = true;
-    } else if (arg == "--input") {
-      if (!next()) return false;
-      if (value.empty()) return Fail(error, "--input needs a file or pattern");
-      o->input = value;
-    } else if (arg == "--size") {
-      if (!next() || !ParseSize(value, &o->width, &o->height, error)) return false;
-      o->sizeGiven = true;
-    } else if (arg == "--frames") {
-      long n = 0;
-      if (!next()) return false;
-      if (!ParseInt(value, 1, 1000000, &n)) return Fail(error, "bad frame count '" + value + "': expected 1..1000000");
-      o->frames = static_cast<int>(n);
-      o->framesGiven = true;
-    } else if (arg == "--fps") {
-      if (!next()) return false;
-      if (!ParseNumber(value, &o->fps) || o->fps <= 0 || o->fps > 1000)
-        return Fail(error, "bad frame rate '" + value + "': expected a number above 0 and up to 1000");
-    } else if (arg == "--bpm") {
-      if (!next()) return false;
-      if (!ParseNumber(value, &o->bpm) || o->bpm <= 0 || o->bpm > 999)
-        return Fail(error, "bad tempo '" + value + "': expected a number above 0 and up to 999");
-    } else if (arg == "--set") {
-      if (!next()) return false;
-      const size_t eq = value.find('=');
-      if (eq == std::string::npos || eq == 0) return Fail(error, "bad --set '" + value + "': expected NAME=VALUE");
-      o->settings.push_back({value.substr(0, eq), value.substr(eq + 1)});
-    } else if (arg == "--out") {
-      if (!next()) return false;
-      if (value.empty()) return Fail(error, "--out needs a folder");
-      o->outDir = value;
-    } else if (arg == "--prefix") {
-      if (!next()) return false;
-      if (value.find_first_of("/\\") != std::string::npos) return Fail(error, "--prefix must not contain a path");
-      o->prefix = value;
-    } else {
-      return Fail(error, "unknown option '" + args[i] + "' (see --help)");
-    }
+  CLI::App app;
+  Raw raw;
+  Declare(app, *o, raw);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    o->help = true;
+    return true;
+  } catch (const CLI::ParseError& e) {
+    return Fail(error, Reword(e, args));
   }
-  if (sceneGiven && !o->input.empty()) return Fail(error, "--scene and --input exclude each other");
+  // The rules above have accepted the texts; these conversions cannot fail.
+  if (!raw.size.empty()) {
+    ParseSize(raw.size, &o->width, &o->height, nullptr);
+    o->sizeGiven = true;
+  }
+  long n = 0;
+  if (!raw.frames.empty() && ParseInt(raw.frames, 1, kMaxFrames, &n)) {
+    o->frames = static_cast<int>(n);
+    o->framesGiven = true;
+  }
+  if (!raw.fps.empty()) o->fpsGiven = ParseNumber(raw.fps, 0, 1000, &o->fps);
+  if (!raw.bpm.empty()) ParseNumber(raw.bpm, 0, 999, &o->bpm);
+  if (!raw.scene.empty()) ParseSceneKind(raw.scene, &o->scene);
+  if (!raw.background.empty()) o->backgroundGiven = ParseBackground(raw.background, &o->background, nullptr);
+  if (!raw.columns.empty() && ParseInt(raw.columns, 1, 64, &n)) o->sheetColumns = static_cast<int>(n);
+  for (const std::string& s : raw.sets) {
+    const size_t eq = s.find('=');
+    o->settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
+  }
+  if (!raw.scene.empty() && !o->input.empty()) return Fail(error, "--scene and --input exclude each other");
+  if (o->sheet.empty() && !o->sheetRuns.empty())
+    return Fail(error, "unknown option '" + o->sheetRuns.front() + "' (see --help)");
+  if (!o->sheet.empty() && o->sheetRuns.empty())
+    return Fail(error, "--sheet needs the runs to show: frame folders or clips after the options");
   return true;
 }
 
 std::string UsageText() {
-  return "usage: zyki-render [options]\n"
-         "Renders frames through the Zyki Tessaglide plug-in into PNG files.\n"
-         "  --plugin PATH        plug-in library (default: Zyki_Tessaglide next to this program)\n"
-         "  --scene NAME         built-in input: figure (keyed, transparent) or fullframe (default figure)\n"
-         "  --input FILE         a PNG still, or a numbered sequence: shot_%04d.png or shot_####.png\n"
-         "  --size WxH           output size (default 640x360, or the input's size)\n"
-         "  --frames N           number of frames (default 60, or the sequence length)\n"
-         "  --fps F              frames per second of the host clock (default 30)\n"
-         "  --bpm B              tempo sent as beat info (default 120)\n"
-         "  --set NAME=VALUE     set a parameter by name, display name or index; repeatable.\n"
-         "                       switches take true/false/1/0, options a label or an index\n"
-         "  --out DIR            output folder (default out)\n"
-         "  --prefix TEXT        file name prefix (default frame_)\n"
-         "  --list-params        print the plug-in's parameters and exit\n"
-         "  --quiet              no progress line\n"
-         "Frames are written as DIR/PREFIX00000.png with straight alpha.\n";
-}
-
-bool ResolveSettings(const std::vector<zhost::ParamInfo>& params, const std::vector<Setting>& settings,
-                     std::vector<ResolvedSetting>* resolved, std::string* error) {
-  resolved->clear();
-  for (const Setting& s : settings) {
-    const zhost::ParamInfo* p = FindParam(params, s.name);
-    if (!p) return Fail(error, "--set " + s.name + "=" + s.value + ": unknown parameter '" + s.name + "' (see --list-params)");
-    ResolvedSetting r;
-    if (!ResolveOne(*p, s, &r, error)) return false;
-    resolved->push_back(r);
-  }
-  return true;
-}
-
-std::string DescribeParameterList(const std::vector<zhost::ParamInfo>& params) {
-  std::ostringstream out;
-  for (const auto& p : params) {
-    out << (p.index < 10 ? " " : "") << p.index << "  " << p.name;
-    for (size_t n = p.name.size(); n < 14; ++n) out << ' ';
-    out << "  " << TypeName(p.type);
-    if (p.type == FF_TYPE_OPTION) {
-      out << "  [" << JoinLabels(p.labels) << "]";
-      const size_t d = static_cast<size_t>(p.defaultValue);
-      if (d < p.labels.size()) out << " default " << p.labels[d];
-    } else if (p.type == FF_TYPE_BOOLEAN || p.type == FF_TYPE_EVENT) {
-      out << "  default " << (p.defaultValue != 0 ? "true" : "false");
-    } else if (p.type == FF_TYPE_TEXT || p.type == FF_TYPE_FILE) {
-      out << "  default \"" << p.defaultText << "\"";
-    } else {
-      out << "  " << FormatFloat(p.min) << ".." << FormatFloat(p.max) << " default " << FormatFloat(p.defaultValue);
-    }
-    out << '\n';
-  }
-  return out.str();
+  CLI::App app{"", "zyki-render"};
+  Options o;
+  Raw raw;
+  Declare(app, o, raw);
+  return app.help();
 }
 
 }  // namespace zrender

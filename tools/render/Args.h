@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/PluginHost.h"
+#include "tools/render/Background.h"
 #include "tools/render/Scene.h"
 
 namespace zrender {
@@ -18,16 +19,25 @@ struct Setting {
 struct Options {
   std::string plugin;  // empty: look next to the executable
   SceneKind scene = SceneKind::kFigure;
-  std::string input;  // PNG still, or numbered sequence with %d / %0Nd / ###
+  // A PNG still, a numbered PNG sequence (%d / %0Nd / ###), or any clip ffmpeg reads.
+  std::string input;
   int width = 640, height = 360;
   bool sizeGiven = false;
   int frames = 60;
   bool framesGiven = false;
   double fps = 30;
+  bool fpsGiven = false;
   double bpm = 120;
   std::vector<Setting> settings;
-  std::string outDir = "out";
+  // A folder of PNG frames, or a video file named by its extension (.mp4 ...).
+  std::string out = "out";
   std::string prefix = "frame_";
+  Background background;
+  bool backgroundGiven = false;  // also flattens outputs that could keep alpha
+  // --sheet FILE.png RUN...: a contact sheet of earlier runs instead of a render.
+  std::string sheet;
+  std::vector<std::string> sheetRuns;
+  int sheetColumns = 6;
   bool listParams = false;
   bool quiet = false;
   bool help = false;
@@ -36,6 +46,7 @@ struct Options {
 // args excludes the program name. False with a one-line message on bad input.
 bool ParseArgs(const std::vector<std::string>& args, Options* options, std::string* error);
 bool ParseSize(const std::string& text, int* width, int* height, std::string* error);
+// Generated from the same declarations the parser uses.
 std::string UsageText();
 
 // A setting resolved to what the host sends.

@@ -1,6 +1,9 @@
 #include "tools/render/Platform.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -75,6 +78,22 @@ std::string FindDefaultPlugin() {
   return {};
 }
 
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+}  // namespace
+
+void PrepareSignals() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool InterruptRequested() { return interrupted != 0; }
+
 bool StdoutIsTerminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stdout)) != 0;
@@ -83,13 +102,86 @@ bool StdoutIsTerminal() {
 #endif
 }
 
-bool MakeDirectories(const std::string& path, std::string* error) {
+std::string PartialName(const std::string& path) {
+  const fs::path p = fs::u8path(path);
+  return (p.parent_path() / fs::u8path("." + p.filename().u8string() + ".partial")).u8string();
+}
+
+void RemoveFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(fs::u8path(path), ec);
+}
+
+bool RenameFile(const std::string& from, const std::string& to, std::string* error) {
+  std::error_code ec;
+  fs::rename(fs::u8path(from), fs::u8path(to), ec);
+  if (ec) {
+    if (error) *error = "cannot rename " + from + " to " + to + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string* error) {
+  const std::string partial = PartialName(path);
+  FILE* f = std::fopen(partial.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool wrote = std::fwrite(data, 1, size, f) == size && std::fflush(f) == 0;
+  const int writeErrno = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!wrote || !closed) {
+    RemoveFile(partial);
+    if (error) *error = "cannot write " + path + ": " + std::strerror(wrote ? errno : writeErrno);
+    return false;
+  }
+  if (!RenameFile(partial, path, error)) {
+    RemoveFile(partial);
+    return false;
+  }
+  return true;
+}
+
+bool CheckWritableFolderFor(const std::string& path, std::string* error) {
+  fs::path folder = fs::u8path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) {
+    if (error) *error = "output folder " + folder.u8string() + " does not exist";
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    if (error) *error = "output folder " + folder.u8string() + " is not a folder";
+    return false;
+  }
+  // Permission bits do not tell the whole story (root, read-only mounts): try.
+  const std::string probe = PartialName((folder / fs::u8path(".zyki-write-probe")).u8string());
+  FILE* f = std::fopen(probe.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot write in " + folder.u8string() + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  RemoveFile(probe);
+  return true;
+}
+
+bool MakeOutputFolder(const std::string& path, std::string* error) {
   std::error_code ec;
   const fs::path p = fs::u8path(path);
-  if (fs::is_directory(p, ec)) return true;
-  fs::create_directories(p, ec);
-  if (ec || !fs::is_directory(p, ec)) {
-    if (error) *error = "cannot create output folder " + path;
+  if (fs::is_directory(p, ec)) return CheckWritableFolderFor((p / "x").u8string(), error);
+  if (fs::exists(p, ec)) {
+    if (error) *error = "output " + path + " exists and is not a folder";
+    return false;
+  }
+  fs::path normal = p.lexically_normal();
+  if (normal.filename().empty()) normal = normal.parent_path();  // "dir/" names dir
+  if (!CheckWritableFolderFor(normal.u8string(), error)) return false;
+  fs::create_directory(p, ec);
+  if (ec) {
+    if (error) *error = "cannot create output folder " + path + ": " + ec.message();
     return false;
   }
   return true;

@@ -1,6 +1,5 @@
-// PNG files: our own writer (RGBA8, straight alpha) and a reader that turns any
-// non-animated PNG into RGBA8 with straight alpha. Reading needs zlib's inflate;
-// builds without zlib (ZYKI_HAVE_ZLIB undefined) can only write.
+// PNG files through libspng: any PNG (grey, palette, 16-bit, interlaced, with
+// gamma or transparency chunks) in as RGBA8 with straight alpha; RGBA8 out.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +7,21 @@
 #include <vector>
 
 #include "tools/render/Image.h"
-#include "tools/render/Zlib.h"
 
 namespace zrender {
 
-// Largest side the reader accepts; also the renderer's size limit.
+// Largest side the renderer makes or reads.
 constexpr int kMaxImageSide = 16384;
+// Largest picture the reader decodes (width * height). A PNG of a few kilobytes
+// can claim gigapixels; refusing before the decode keeps that from eating memory.
+constexpr uint64_t kMaxPngPixels = 64ull * 1024 * 1024;
 
-std::vector<uint8_t> EncodePng(const Image& straight, Deflate mode = Deflate::kFixed);
-bool WritePng(const std::string& path, const Image& straight, std::string* error);
-
-bool PngReadingAvailable();
 bool DecodePng(const std::vector<uint8_t>& file, Image* straight, std::string* error);
 bool ReadPng(const std::string& path, Image* straight, std::string* error);
+
+std::vector<uint8_t> EncodePng(const Image& straight, std::string* error);
+// Writes beside the final name first and renames, so an interrupted or failed
+// write never leaves a truncated picture under the final name.
+bool WritePng(const std::string& path, const Image& straight, std::string* error);
 
 }  // namespace zrender

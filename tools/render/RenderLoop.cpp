@@ -15,8 +15,9 @@
 #include "host/HostFramebuffer.h"
 #include "host/PluginHost.h"
 #include "tools/render/FrameSource.h"
+#include "tools/render/Output.h"
 #include "tools/render/Platform.h"
-#include "tools/render/Png.h"
+#include "tools/render/Progress.h"
 
 namespace zrender {
 
@@ -33,13 +34,20 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-std::string FramePath(const Options& o, int frame) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%05d", frame);
-  std::string dir = o.outDir;
-  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-  return dir + o.prefix + number + ".png";
-}
+// Every way out of a render before it finished removes what cannot stand alone.
+class SinkGuard {
+ public:
+  explicit SinkGuard(FrameSink* sink) : sink_(sink) {}
+  ~SinkGuard() {
+    if (sink_) sink_->Abort();
+  }
+  SinkGuard(const SinkGuard&) = delete;
+  SinkGuard& operator=(const SinkGuard&) = delete;
+  void Release() { sink_ = nullptr; }
+
+ private:
+  FrameSink* sink_;
+};
 
 // Owns the instance so every way out de-instantiates it with the context current.
 class Instance {
@@ -97,28 +105,38 @@ int RunRender(const Options& o, std::ostream& out, std::ostream& err) {
     err << "zyki-render: " << error << '\n';
     return kExitUsage;
   }
-  int width = 0, height = 0, frames = 0;
-  std::unique_ptr<FrameSource> source = MakeFrameSource(o, &width, &height, &frames, &error);
+  SourceShape shape;
+  std::unique_ptr<FrameSource> source = MakeFrameSource(o, &shape, &error);
   if (!source) {
     err << "zyki-render: " << error << '\n';
     return kExitFailure;
   }
-  if (!MakeDirectories(o.outDir, &error)) {
-    err << "zyki-render: " << error << '\n';
-    return kExitFailure;
-  }
+  const int width = shape.width, height = shape.height;
+  const double fps = shape.fps;
 
   std::unique_ptr<zhost::GlContext> gl = zhost::GlContext::Create(&error);
   if (!gl) {
     err << "zyki-render: no OpenGL context: " << error << '\n';
     return kExitFailure;
   }
-  GLint maxTexture = 0;
+  GLint maxTexture = 0, maxRenderbuffer = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-  if (width > maxTexture || height > maxTexture) {
-    err << "zyki-render: size " << width << "x" << height << " exceeds this GL's texture limit " << maxTexture << '\n';
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+  const GLint glLimit = std::min(maxTexture, maxRenderbuffer > 0 ? maxRenderbuffer : maxTexture);
+  if (width > glLimit || height > glLimit) {
+    err << "zyki-render: size " << width << "x" << height << " is beyond this GL's limit of " << glLimit
+        << " pixels on a side\n";
+    return kExitUsage;
+  }
+  // Opened last, once everything that can refuse has agreed, so a refusal
+  // leaves nothing on disk.
+  std::unique_ptr<FrameSink> sink = MakeFrameSink(o, width, height, fps, &error);
+  if (!sink) {
+    err << "zyki-render: " << error << '\n';
     return kExitFailure;
   }
+  SinkGuard guard(sink.get());
+
   zhost::HostTexture input(width, height);
   zhost::HostFramebuffer target(width, height);
   Instance instance(*lib, lib->Instantiate(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
@@ -136,22 +154,43 @@ int RunRender(const Options& o, std::ostream& out, std::ostream& err) {
   }
 
   if (!o.quiet) {
-    out << "zyki-render: " << source->Describe() << ", " << width << "x" << height << ", " << frames << " frames at "
-        << o.fps << " fps, " << gl->Describe() << '\n';
+    out << "zyki-render: " << source->Describe() << ", " << width << "x" << height << ", "
+        << (source->CountIsEstimate() ? "about " : "") << shape.frames << " frames at " << fps << " fps, "
+        << gl->Describe() << '\n';
     for (const ResolvedSetting& s : settings) out << "  " << s.description << '\n';
+    if (!shape.note.empty()) out << "  " << shape.note << '\n';
   }
 
-  const bool live = !o.quiet && StdoutIsTerminal();
+  Progress progress(out, o.quiet ? Progress::Style::kQuiet
+                                 : (StdoutIsTerminal() ? Progress::Style::kBar : Progress::Style::kLines),
+                    shape.frames);
+  auto fail = [&](const std::string& why, int code = kExitFailure) {
+    progress.Finish();
+    err << "zyki-render: " << why << '\n';
+    return code;
+  };
   std::vector<double> pluginMs, frameMs;
   int stateProblems = 0;
+  int frames = 0;
   const auto start = Clock::now();
   Image picture;
-  for (int f = 0; f < frames; ++f) {
+  for (int f = 0; f < shape.frames; ++f) {
+    if (InterruptRequested()) return fail("interrupted; partial output removed", kExitInterrupted);
     const auto frameStart = Clock::now();
-    const double seconds = FrameTime(f, o.fps);
-    if (!source->Frame(f, seconds, &picture, &error)) {
-      err << "\nzyki-render: frame " << f << ": " << error << '\n';
-      return kExitFailure;
+    const double seconds = FrameTime(f, fps);
+    const FrameSource::Result got = source->Frame(f, seconds, &picture, &error);
+    if (got == FrameSource::Result::kFailed) return fail("frame " + std::to_string(f) + ": " + error);
+    if (got == FrameSource::Result::kEnd) {
+      if (f == 0) return fail("cannot read input: " + (error.empty() ? o.input + " gave no frames" : error));
+      // A damaged or cut tail: keep what decoded, and say so.
+      if (error.empty() && !o.framesGiven && shape.lengthKnown && f < shape.frames * 9 / 10)
+        error = o.input + " ended after " + std::to_string(f) + " of about " + std::to_string(shape.frames) +
+                " frames (truncated?)";
+      if (!error.empty()) {
+        progress.Finish();
+        err << "zyki-render: warning: " << error << '\n';
+      }
+      break;
     }
     FlipRows(&picture);  // GL rows run bottom-up
     input.Upload(picture.rgba.data(), width, height);
@@ -166,14 +205,12 @@ int RunRender(const Options& o, std::ostream& out, std::ostream& err) {
                                          static_cast<uint32_t>(height), target.fbo());
     glFinish();
     pluginMs.push_back(Ms(Clock::now() - processStart));
-    if (result != FF_SUCCESS) {
-      err << "\nzyki-render: frame " << f << ": the plug-in failed to process the frame\n";
-      return kExitFailure;
-    }
+    if (result != FF_SUCCESS) return fail("frame " + std::to_string(f) + ": the plug-in failed to process the frame");
     const std::string state = zhost::CheckHostState(host);
     if (!state.empty()) {
       ++stateProblems;
-      err << "\nzyki-render: frame " << f << ": host GL state changed by the plug-in: " << state << '\n';
+      progress.Finish();
+      err << "zyki-render: frame " << f << ": host GL state changed by the plug-in: " << state << '\n';
     }
     Image result8;
     result8.width = width;
@@ -181,29 +218,21 @@ int RunRender(const Options& o, std::ostream& out, std::ostream& err) {
     result8.rgba = target.Read();
     FlipRows(&result8);
     Unpremultiply(&result8);
-    const std::string path = FramePath(o, f);
-    if (!WritePng(path, result8, &error)) {
-      err << "\nzyki-render: " << error << '\n';
-      return kExitFailure;
-    }
+    if (!sink->Write(f, result8, &error)) return fail(error);
+    frames = f + 1;
     frameMs.push_back(Ms(Clock::now() - frameStart));
-    if (live) {
-      out << "\rframe " << (f + 1) << "/" << frames << "  plug-in " << std::fixed << std::setprecision(1)
-          << pluginMs.back() << " ms  total " << frameMs.back() << " ms   " << std::flush;
-      out.unsetf(std::ios::floatfield);
-    } else if (!o.quiet && (f % 10 == 9 || f + 1 == frames)) {
-      out << "frame " << (f + 1) << "/" << frames << '\n';
-    }
+    progress.FrameDone(frames);
   }
+  if (!sink->Finish(&error)) return fail(error);
+  guard.Release();
+  progress.Finish();
   const double seconds = Ms(Clock::now() - start) / 1000.0;
-  if (live) out << '\n';
 
   std::ostringstream summary;
   summary << std::fixed << std::setprecision(2);
   summary << "zyki-render: " << frames << " frames " << width << "x" << height << " in " << seconds << " s; plug-in "
           << Median(pluginMs) << " ms/frame (median), whole frame " << Median(frameMs) << " ms/frame; written "
-          << FramePath(o, 0);
-  if (frames > 1) summary << " .. " << FramePath(o, frames - 1);
+          << sink->Describe(frames);
   if (stateProblems) summary << "; host GL state changed in " << stateProblems << " frames";
   out << summary.str() << '\n';
   return kExitOk;

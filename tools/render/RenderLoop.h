@@ -1,5 +1,6 @@
 // The offline render: load the plug-in, make a headless GL context, drive one
-// instance frame by frame on a deterministic host clock, write PNG frames.
+// instance frame by frame on a deterministic host clock, write PNG frames
+// or a video.
 #pragma once
 
 #include <ostream>
@@ -12,6 +13,7 @@ namespace zrender {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // plug-in, GL, input or output trouble
 constexpr int kExitUsage = 2;    // bad command line or --set
+constexpr int kExitInterrupted = 130;  // Ctrl-C, as shells report it
 
 // Host time of a frame at a frame rate, in seconds.
 inline double FrameTime(int frame, double fps) { return frame / fps; }

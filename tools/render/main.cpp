@@ -1,4 +1,5 @@
-// zyki-render: renders the Zyki Tessaglide plug-in offline into PNG frames.
+// zyki-render: renders the Zyki Tessaglide plug-in offline into PNG frames or a
+// video, or lays earlier renders out as a contact sheet.
 #include <exception>
 #include <iostream>
 #include <new>
@@ -6,7 +7,9 @@
 #include <vector>
 
 #include "tools/render/Args.h"
+#include "tools/render/Platform.h"
 #include "tools/render/RenderLoop.h"
+#include "tools/render/Sheet.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,7 +23,9 @@ int main(int argc, char** argv) {
     std::cout << zrender::UsageText();
     return zrender::kExitOk;
   }
+  zrender::PrepareSignals();
   try {
+    if (!options.sheet.empty()) return zrender::RunSheet(options, std::cout, std::cerr);
     return zrender::RunRender(options, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     std::cerr << "zyki-render: out of memory (try a smaller --size)\n";
