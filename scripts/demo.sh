@@ -37,6 +37,7 @@ presets=(
   "render-scale-50|fullframe|--set Render_Scale=50%"
   "motion-only|fullframe|--set Motion_Mode=Motion"
   "debris|figure|--set Material=Auto --set Debris=1"
+  "inertia-figure|figure|--set Inertia=2 --set Amount=0 --frames 110 --fps 30"
 )
 
 mkdir -p "$out"
