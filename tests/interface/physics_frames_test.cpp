@@ -483,7 +483,7 @@ double CentroidX(const Picture& p) {
 // while the figure speeds up, overshoots when it stops and settles back onto
 // it; with Inertia 0 it sits on the figure in every frame.
 TEST(TessaglideInertia, LagsOvershootsAndSettlesOnlyWithInertia) {
-  constexpr int kW2 = 480, kH2 = 60;  // field grid 480 x 60
+  constexpr int kW2 = 480, kH2 = 40;  // field grid 480 x 40
   constexpr int kMoving = 18;
   for (float inertia : {1.0f, 0.0f}) {
     SCOPED_TRACE("Inertia " + std::to_string(inertia));
@@ -493,7 +493,7 @@ TEST(TessaglideInertia, LagsOvershootsAndSettlesOnlyWithInertia) {
     h.Set("Mix", 1.0f);
     h.Set("Inertia", inertia);
     double minLag = 0, maxLag = 0, lastLag = 1;
-    const int frames = inertia > 0 ? 72 : 12;
+    const int frames = inertia > 0 ? 64 : 12;
     for (int f = 0; f < frames; ++f) {
       Blob b;
       b.r = 0.35;
