@@ -217,6 +217,9 @@ TEST_F(PhysicsFrames, TranslatingBlobGetsItsVelocity) {
   }
 }
 
+// Per-frame luma noise of +-0.05 on a still blob: the flow it causes stays
+// below the gate (measured: velocity 0 and displacement 1e-5 with the gate,
+// velocity 0.02 and displacement 0.002 without it).
 TEST_F(PhysicsFrames, BlobAtRestUnderNoiseStaysAtRest) {
   Blob b;
   float maxV = 0, maxD = 0;
