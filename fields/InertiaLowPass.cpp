@@ -2,9 +2,15 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
+#include "fields/PassDraw.h"
+#include "framework/shaders/AuxiliaryVertex.h"
+#include "framework/shaders/PhysicsPrograms.h"
+
 namespace zyk {
 
-bool InertiaLowPass::Initialise() { return true; }
+bool InertiaLowPass::Initialise() { return program_.Compile(kAuxiliaryVS, override_ ? override_ : kInertiaFS); }
 
 bool InertiaLowPass::MakeTarget(int32_t w, int32_t h) {
   if (!target_.Make(w, h, GL_RGBA16F)) return false;
@@ -12,7 +18,20 @@ bool InertiaLowPass::MakeTarget(int32_t w, int32_t h) {
   return true;
 }
 
-uint32_t InertiaLowPass::Run(const FrameContext&, uint32_t) { return target_.texture; }
+float InertiaLowPass::AspectYX(const FrameContext& ctx) {
+  return static_cast<float>(ctx.viewport[3]) / static_cast<float>(std::max(1, ctx.viewport[2]));
+}
+
+uint32_t InertiaLowPass::Run(const FrameContext& ctx, uint32_t physField) {
+  // Without its program the wrapper takes its own taps instead.
+  if (!program_.IsReady() || !target_.Exists()) return 0;
+  const uint32_t tex[] = {physField};
+  DrawPass(target_, program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+    p.SetInt("physTex", 0);
+    p.SetFloat("aspYX", AspectYX(ctx));
+  });
+  return target_.texture;
+}
 
 void InertiaLowPass::Release() {
   program_.Release();

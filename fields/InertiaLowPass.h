@@ -15,13 +15,20 @@ class InertiaLowPass {
   bool Initialise();
   bool MakeTarget(int32_t w, int32_t h);
   bool TargetExists() const { return target_.Exists(); }
-  // Returns the inertiaField texture.
+  // Returns the inertiaField texture; 0 when the pass cannot run.
   uint32_t Run(const FrameContext& ctx, uint32_t physField);
   void Release();
+
+  // Picture height over width of the frame's viewport, the width at least 1.
+  static float AspectYX(const FrameContext& ctx);
+
+  // Test seam: a fragment text to compile instead of the real one.
+  void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
  private:
   ffglex::GlProgram program_;
   RenderTarget target_;
+  const char* override_ = nullptr;
 };
 
 }  // namespace zyk

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "ffgl/GlShader.h"
 #include "ffgl/ScopedBindings.h"
@@ -17,11 +18,13 @@
 
 namespace zyk {
 
+// Into any framebuffer at width x height: a pass may draw into one it made
+// itself, for example with several colour attachments.
 template <size_t N, typename SetUniforms>
-void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, const uint32_t (&textures)[N],
-              const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
-  ffglex::ScopedFBOBinding bindTarget(target.framebuffer);
-  glViewport(0, 0, target.width, target.height);
+void DrawPass(uint32_t framebuffer, int32_t width, int32_t height, const ffglex::GlProgram& program,
+              const uint32_t (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+  ffglex::ScopedFBOBinding bindTarget(framebuffer);
+  glViewport(0, 0, width, height);
   ffglex::ScopedShaderBinding bindProgram(program.name());
   for (size_t i = 0; i < N; ++i) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
@@ -33,6 +36,14 @@ void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, cons
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
     glBindTexture(GL_TEXTURE_2D, 0);
   }
+}
+
+// Into a render target at its own size.
+template <size_t N, typename SetUniforms>
+void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, const uint32_t (&textures)[N],
+              const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+  DrawPass(target.framebuffer, target.width, target.height, program, textures, quad,
+           std::forward<SetUniforms>(setUniforms));
 }
 
 // The warm-up rule of every temporal pass: history counts only once the counter

@@ -87,6 +87,9 @@ class FXBase : public ffglqs::Effect {
   void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
   // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
   void SetRevealFragmentForTesting(const char* text) { reveal_.OverrideFragmentForTesting(text); }
+  // Test seams: replace the physics or inertia low-pass fragment text (a broken one fails GL initialisation).
+  void SetPhysicsFragmentForTesting(const char* text) { physics_.OverrideFragmentForTesting(text); }
+  void SetInertiaFragmentForTesting(const char* text) { inertia_.OverrideFragmentForTesting(text); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);

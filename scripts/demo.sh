@@ -71,6 +71,7 @@ presets=(
   "motion-only|fullframe|--set Motion_Mode=Motion"
   "motion-reveal-figure|figure|--set Motion_Mode=Motion --set Motion=1 --set Amount=0.9"
   "debris|figure|--set Material=Auto --set Debris=1"
+  "inertia-figure|figure|--set Inertia=2 --set Amount=0 --frames 110 --fps 30"
 )
 
 mkdir -p "$out"
