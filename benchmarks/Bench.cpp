@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -34,10 +35,25 @@ struct BenchOptions {
   int frames = 5;
   int warmup = 3;
   std::vector<zrender::Setting> settings;
+  bool cpuClock = false;
 };
 
+// Wall time by default; with --cpu-clock the process's CPU time (every thread,
+// the software renderer's included), which a busy machine disturbs far less.
+bool g_cpuClock = false;
+
+double NowMs() {
+  if (g_cpuClock) {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
 const char* kUsage =
-    "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--set NAME=VALUE]...\n"
+    "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
+    "                  [--set NAME=VALUE]...\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
     "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
     "benchmark build of the plug-in (Zyki_Tessaglide_bench, preferred when no --plugin is given) it also\n"
@@ -59,6 +75,8 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (a == "--cpu-clock") {
+      o->cpuClock = true;
     } else if (a == "--plugin") {
       if (!value(&o->plugin)) return false;
     } else if (a == "--sizes") {
@@ -109,10 +127,10 @@ double Median(std::vector<double> v) {
 
 double TimeMs(const std::function<void()>& work) {
   glFinish();
-  const auto t0 = Clock::now();
+  const double t0 = NowMs();
   work();
   glFinish();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  return NowMs() - t0;
 }
 
 // Two consecutive frames of the full-frame scene, made at no more than 1080p
@@ -150,6 +168,7 @@ int main(int argc, char** argv) {
               << "; pass --plugin PATH\n";
     return 1;
   }
+  g_cpuClock = o.cpuClock;
   zrender::SetEnvironment("FX_DEMO_CLOCK", "1");
   auto lib = zhost::PluginLibrary::Load(pluginPath, &error);
   if (!lib) {
@@ -177,6 +196,8 @@ int main(int argc, char** argv) {
   for (const auto& s : settings) std::printf("  %s\n", s.description.c_str());
   using TakeTimes = void (*)(double*);
   const auto takeTimes = reinterpret_cast<TakeTimes>(lib->Symbol("ZykiBenchTakePassTimes"));
+  using UseCpuClock = void (*)(int);
+  if (const auto useCpu = reinterpret_cast<UseCpuClock>(lib->Symbol("ZykiBenchUseCpuClock"))) useCpu(o.cpuClock);
   static const char* const kStages[8] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
   std::printf("%-11s %12s %12s %8s", "size", "plug-in ms", "copy ms", "ratio");
   if (takeTimes)

@@ -3,26 +3,38 @@
 #include <GL/glew.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 bool g_enabled = false;
+bool g_cpuClock = false;
 double g_totals[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 int g_current = -1;
-Clock::time_point g_start;
+double g_start = 0.0;
 
 }  // namespace
 
 namespace zyk {
 
 void EnableBenchSlots() { g_enabled = true; }
+void UseCpuClockForBench(bool on) { g_cpuClock = on; }
+
+double NowMs() {
+  if (g_cpuClock) {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
 
 void BenchSlot(int slot) {
   if (!g_enabled) return;
   glFinish();
-  const Clock::time_point now = Clock::now();
-  if (g_current >= 0) g_totals[g_current] += std::chrono::duration<double, std::milli>(now - g_start).count();
+  const double now = NowMs();
+  if (g_current >= 0) g_totals[g_current] += now - g_start;
   g_current = slot;
   g_start = now;
 }

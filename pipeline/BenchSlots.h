@@ -10,6 +10,8 @@ namespace zyk {
 void BenchSlot(int slot);
 // Switched on by the benchmark module at load.
 void EnableBenchSlots();
+// Process CPU time instead of wall time (the benchmark's --cpu-clock).
+void UseCpuClockForBench(bool on);
 // Takes and clears the sums: stab, fields, hist, pre, state, main, blit, debris.
 void TakeBenchTimes(double out[8]);
 

@@ -11,3 +11,7 @@ struct EnableAtLoad {
 extern "C" __attribute__((visibility("default"))) void ZykiBenchTakePassTimes(double out[8]) {
   zyk::TakeBenchTimes(out);
 }
+
+extern "C" __attribute__((visibility("default"))) void ZykiBenchUseCpuClock(int on) {
+  zyk::UseCpuClockForBench(on != 0);
+}
