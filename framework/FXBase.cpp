@@ -121,6 +121,7 @@ bool FXBase::BrokenForTesting(const char* program) const {
 }
 
 void FXBase::Release() {
+  mainVariants_.Release();
   inputSmoothing_.Release();
   reveal_.Release();
   mask_.Release();

@@ -19,6 +19,7 @@
 #include "pipeline/FieldGrid.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/FrameSamplers.h"
+#include "pipeline/MainProgramVariants.h"
 #include "pipeline/HistoryCapture.h"
 #include "pipeline/MemorySettings.h"
 #include "pipeline/PerfLog.h"
@@ -83,6 +84,8 @@ class FXBase : public ffglqs::Effect {
   void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
   // Test seam: the named auxiliary program ("mask build", "physics", ...) fails to compile.
   void BreakProgramForTesting(std::string name) { brokenProgramForTesting_ = std::move(name); }
+  // Test seam: every frame uses the full main program.
+  void DisableMainProgramVariantsForTesting() { variantsEnabled_ = false; }
   // Test seam: the next n frames find the field-grid targets impossible to make.
   void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
   // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
@@ -112,6 +115,11 @@ class FXBase : public ffglqs::Effect {
   // The main program over the quad into whatever framebuffer is bound (pipeline/MainPass.cpp).
   void DrawMainPass(const zyk::FrameContext& ctx);
   zyk::SamplerSwitches Switches() const;
+  uint32_t MainProgramSkips() const;
+  // Copies of the main program without the wrapper blocks switched off this frame.
+  zyk::MainProgramVariants mainVariants_;
+  bool variantsEnabled_ = true;
+  std::string mainFragmentFull_;
   bool BrokenForTesting(const char* program) const;
   std::string brokenProgramForTesting_;
 

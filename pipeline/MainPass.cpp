@@ -3,6 +3,7 @@
 // bound for it.
 #include <GL/glew.h>
 
+#include "ffgl/KitShaders.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
 
@@ -14,9 +15,33 @@ zyk::SamplerSwitches FXBase::Switches() const {
   return s;
 }
 
+// The wrapper blocks this frame's parameters switch off, by the same tests the
+// wrapper makes on the values the kit sends (a NaN switches a block off there too).
+uint32_t FXBase::MainProgramSkips() const {
+  auto raw = [this](const char* name) {
+    auto p = FindParamByName(name);
+    return p ? p->GetValue() : 0.0f;
+  };
+  uint32_t skips = 0;
+  if (offerStudio3D && !(raw("Studio_3D") > 0.001f)) skips |= zyk::kSkipStudio3D;
+  if (motionReveal && !(raw("Motion_Mode") > 0.5f && raw("Motion") > 0.001f)) skips |= zyk::kSkipReveal;
+  if (genericInertia && !(raw("Inertia") > 0.0f)) skips |= zyk::kSkipInertia;
+  return skips;
+}
+
 void FXBase::DrawMainPass(const zyk::FrameContext& ctx) {
-  const ffglex::GlProgram& program = MainProgram();
+  const ffglex::GlProgram* variant = nullptr;
+  if (const uint32_t skips = variantsEnabled_ ? MainProgramSkips() : 0) {
+    if (!mainFragmentFull_.size()) mainFragmentFull_ = BuildKitFragment(FragmentText());
+    variant = mainVariants_.Get(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
+  }
+  const ffglex::GlProgram& program = variant ? *variant : MainProgram();
   ffglex::ScopedShaderBinding bindProgram(program.name());
+  if (variant) {
+    // The kit sent its uniforms to the full program only.
+    SendDefaultUniforms(program);
+    SendParams(program);
+  }
   if (ctx.mainTarget != zyk::MainTarget::kDirect)
     program.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
   program.SetFloat("beatClock", ctx.beatClock);

@@ -3,16 +3,27 @@
 // fxMainZyk), then applies the Studio 3D look and the motion reveal. Each block
 // is compiled only under its switch, because the parameter uniforms it reads
 // (Inertia, Studio_3D, Motion_Mode, Motion) exist only when the switch is on.
+// The FX_SKIP_ switches leave a block out of a copy of the program used in frames
+// whose parameters switch that block off anyway (pipeline/MainProgramVariants).
 #pragma once
 
 namespace zyk {
 
 inline constexpr const char* kMainWrapper = R"GLSL(
+#ifndef FX_SKIP_MAKE_3D
+#define FX_SKIP_MAKE_3D 0
+#endif
+#ifndef FX_SKIP_REVEAL
+#define FX_SKIP_REVEAL 0
+#endif
+#ifndef FX_SKIP_INERTIA
+#define FX_SKIP_INERTIA 0
+#endif
 void main() {
   fxUV = i_uv;
   fxUV0 = i_uv;
   vec2 uv0 = i_uv / maxUV;
-#if FX_GENERIC_INERTIA == 1
+#if FX_GENERIC_INERTIA == 1 && FX_SKIP_INERTIA == 0
   if (Inertia > 0.0) {
     vec2 Dm;
     if (fxInertiaPre > 0.5) {
@@ -36,12 +47,12 @@ void main() {
   }
 #endif
   fxMainZyk();
-#if FX_MAKE_3D == 1
+#if FX_MAKE_3D == 1 && FX_SKIP_MAKE_3D == 0
   if (Studio_3D > 0.001) {
     fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
   }
 #endif
-#if FX_MOTION_REVEAL == 1
+#if FX_MOTION_REVEAL == 1 && FX_SKIP_REVEAL == 0
   if (Motion_Mode > 0.5 && Motion > 0.001) {
     // No reveal target (its program failed, or making it did): the reveal
     // cannot say where things move, so the effect shows everywhere.

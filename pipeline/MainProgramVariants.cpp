@@ -1,0 +1,34 @@
+#include "pipeline/MainProgramVariants.h"
+
+namespace zyk {
+
+std::string MainProgramVariants::VariantText(const std::string& fullFragment, uint32_t skips) {
+  const size_t lineEnd = fullFragment.find('\n');
+  if (lineEnd == std::string::npos) return fullFragment;
+  std::string text = fullFragment.substr(0, lineEnd + 1);
+  if (skips & kSkipStudio3D) text += "#define FX_SKIP_MAKE_3D 1\n";
+  if (skips & kSkipReveal) text += "#define FX_SKIP_REVEAL 1\n";
+  if (skips & kSkipInertia) text += "#define FX_SKIP_INERTIA 1\n";
+  text += fullFragment.substr(lineEnd + 1);
+  return text;
+}
+
+const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips, const std::string& fullFragment,
+                                                  const char* vertexText) {
+  if (skips == 0 || skips >= kCount || failed_[skips]) return nullptr;
+  ffglex::GlProgram& p = programs_[skips];
+  if (!p.IsReady() && !p.Compile(vertexText, VariantText(fullFragment, skips))) {
+    failed_[skips] = true;
+    return nullptr;
+  }
+  return &p;
+}
+
+void MainProgramVariants::Release() {
+  for (uint32_t i = 0; i < kCount; ++i) {
+    programs_[i].Release();
+    failed_[i] = false;
+  }
+}
+
+}  // namespace zyk

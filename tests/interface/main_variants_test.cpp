@@ -1,0 +1,78 @@
+// Frames drawn with the copies of the main program that leave out switched-off
+// wrapper blocks are the frames the full program draws, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/Fixture.h"
+#include "tests/support/FrameHarness.h"
+
+namespace {
+
+using ztest::FrameHarness;
+using ztest::Picture;
+
+Picture Moving(int w, int h, int frame) {
+  return Picture::Make(w, h, [&](int x, int y, float* o) {
+    const int sx = x - 8 - 4 * frame;
+    const bool body = sx >= 0 && sx < 20 && y > 6 && y < h - 6;
+    const float g = body ? 0.85f : 0.15f + 0.1f * static_cast<float>((x / 3 + y / 3) % 2);
+    o[0] = g;
+    o[1] = g * 0.7f;
+    o[2] = g * 0.5f;
+    o[3] = body ? 1.0f : 0.6f;
+  });
+}
+
+std::vector<Picture> Render(bool variants, const std::vector<std::pair<const char*, float>>& settings) {
+  setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
+  if (!variants) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
+  auto lib = ztest::LoadFixtureEffect("good");
+  FrameHarness h(*lib, 96, 54);
+  unsetenv("ZYKI_FIXTURE_STUDIO");
+  unsetenv("ZYKI_FIXTURE_NO_VARIANTS");
+  EXPECT_TRUE(h.ok());
+  for (const auto& s : settings) h.Set(s.first, s.second);
+  std::vector<Picture> frames;
+  for (int f = 0; f < 4; ++f) {
+    auto in = h.Upload(Moving(96, 54, f));
+    EXPECT_EQ(h.Process(in, 1.0 + f / 30.0), FF_SUCCESS);
+    if (f >= 2) frames.push_back(h.Read());
+  }
+  return frames;
+}
+
+TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+  };
+  const Case cases[] = {
+      {"every block off", {{"Inertia", 0.0f}, {"Studio_3D", 0.0f}, {"Motion_Mode", 0.0f}}},
+      {"inertia on", {{"Inertia", 2.0f}, {"Studio_3D", 0.0f}}},
+      {"studio on", {{"Inertia", 0.0f}, {"Studio_3D", 1.0f}}},
+      {"reveal on", {{"Inertia", 0.0f}, {"Motion_Mode", 1.0f}, {"Motion", 1.0f}}},
+      {"reveal nearly off, studio at its threshold", {{"Motion", 0.001f}, {"Studio_3D", 0.001f}}},
+      {"not-a-number switches", {{"Inertia", std::nanf("")}, {"Studio_3D", std::nanf("")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Picture> full = Render(false, c.settings);
+    const std::vector<Picture> copies = Render(true, c.settings);
+    ASSERT_EQ(full.size(), copies.size());
+    for (size_t f = 0; f < full.size(); ++f) {
+      float worst = 0;
+      for (size_t i = 0; i < full[f].rgba.size(); ++i) {
+        const float a = full[f].rgba[i], b = copies[f].rgba[i];
+        worst = std::max(worst, std::isnan(a) && std::isnan(b) ? 0.0f : std::fabs(a - b));
+      }
+      EXPECT_EQ(worst, 0.0f) << "frame " << f;
+    }
+  }
+}
+
+}  // namespace
