@@ -1,0 +1,35 @@
+// The render pass: the effect picture with the pieces, shaded and composited,
+// drawn into whatever framebuffer is bound (the host's) at the frame's saved
+// viewport, which also stretches the effect picture to the output size.
+#pragma once
+
+#include <cstdint>
+
+#include "ffgl/GlShader.h"
+#include "ffgl/ScreenQuad.h"
+
+namespace zyk {
+
+// The material fields the render program reads.
+struct DebrisLook {
+  float mLife = 1.0f, mStretch = 0.0f, mExpand = 0.0f, mTwinkle = 0.0f, mAdditive = 0.0f;
+  float mQuant = 0.0f, mFlutA = 0.0f, mFlutW = 0.0f;
+  int32_t mShape = 0;
+};
+
+struct DebrisRenderInputs {
+  uint32_t effect = 0;                 // the effect picture, premultiplied
+  uint32_t atlas = 0;                  // the atlas just written
+  uint32_t state[4] = {0, 0, 0, 0};    // s0..s3 just written
+  float lastDt = 1.0f / 60.0f;         // one frame of shutter, seconds
+  float aspect = 1.0f;                 // width / height of the effect picture
+  float ptime = 0.0f;                  // debris clock, seconds
+  DebrisLook look;
+};
+
+// Draws the composite with the viewport set to viewport (x, y, w, h), which it
+// leaves in force; unbinds every unit it used and the program.
+void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
+                      const int32_t viewport[4]);
+
+}  // namespace zyk
