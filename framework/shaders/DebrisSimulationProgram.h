@@ -40,11 +40,14 @@ uniform float mFloor;
 in vec2 uv;
 out vec4 fragColor;
 
+// precise: no fused or reordered arithmetic, so every driver hashes alike.
 float h21( vec2 p )
 {
-	p = fract( p * vec2( 123.34, 456.21 ) );
-	p += dot( p, p + 45.32 );
-	return fract( p.x * p.y );
+	precise vec2 q = fract( p * vec2( 123.34, 456.21 ) );
+	precise float d = dot( q, q + 45.32 );
+	q += d;
+	precise float r = fract( q.x * q.y );
+	return r;
 }
 
 float h( float a, float b ) { return h21( vec2( a, b ) ); }
@@ -155,8 +158,8 @@ void main()
 					tspd *= 0.3;
 				}
 				vel.x *= exp( -dt * 6.0 * mFric );
-				float flat = 3.14159 * floor( tilt / 3.14159 + 0.5 );
-				tilt = mix( tilt, flat, 0.25 );
+				float lying = 3.14159 * floor( tilt / 3.14159 + 0.5 );
+				tilt = mix( tilt, lying, 0.25 );
 			}
 		}
 
