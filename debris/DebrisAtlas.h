@@ -10,10 +10,6 @@
 
 namespace zyk {
 
-// 12 columns x 8 rows of 32 x 32 tiles, one per piece.
-inline constexpr int32_t kDebrisAtlasWidth = 384;
-inline constexpr int32_t kDebrisAtlasHeight = 256;
-
 struct DebrisAtlasInputs {
   uint32_t effect = 0;     // this frame's effect picture
   uint32_t prevAtlas = 0;  // the atlas of the last completed frame

@@ -20,16 +20,7 @@ void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad
   program.SetFloat("lastDt", in.lastDt);
   program.SetFloat("aspect", in.aspect);
   program.SetFloat("ptime", in.ptime);
-  const DebrisLook& m = in.look;
-  program.SetFloat("mLife", m.mLife);
-  program.SetFloat("mStretch", m.mStretch);
-  program.SetFloat("mExpand", m.mExpand);
-  program.SetFloat("mTwinkle", m.mTwinkle);
-  program.SetFloat("mAdditive", m.mAdditive);
-  program.SetFloat("mQuant", m.mQuant);
-  program.SetFloat("mFlutA", m.mFlutA);
-  program.SetFloat("mFlutW", m.mFlutW);
-  program.SetInt("mShape", m.mShape);
+  SetRenderMaterialUniforms(program, *in.material);
   quad.Draw();
   for (int unit = 5; unit >= 0; --unit) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));

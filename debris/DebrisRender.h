@@ -5,17 +5,11 @@
 
 #include <cstdint>
 
+#include "debris/DebrisMaterials.h"
 #include "ffgl/GlShader.h"
 #include "ffgl/ScreenQuad.h"
 
 namespace zyk {
-
-// The material fields the render program reads.
-struct DebrisLook {
-  float mLife = 1.0f, mStretch = 0.0f, mExpand = 0.0f, mTwinkle = 0.0f, mAdditive = 0.0f;
-  float mQuant = 0.0f, mFlutA = 0.0f, mFlutW = 0.0f;
-  int32_t mShape = 0;
-};
 
 struct DebrisRenderInputs {
   uint32_t effect = 0;                 // the effect picture, premultiplied
@@ -24,7 +18,7 @@ struct DebrisRenderInputs {
   float lastDt = 1.0f / 60.0f;         // one frame of shutter, seconds
   float aspect = 1.0f;                 // width / height of the effect picture
   float ptime = 0.0f;                  // debris clock, seconds
-  DebrisLook look;
+  const DebrisMaterial* material = &kDebrisMaterials[0];
 };
 
 // Draws the composite with the viewport set to viewport (x, y, w, h), which it

@@ -74,6 +74,13 @@ class FXBase : public ffglqs::Effect {
   void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
   // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
   void SetRevealFragmentForTesting(const char* text) { reveal_.OverrideFragmentForTesting(text); }
+  // Test seams: replace a debris program's text (a probe that shows the piece
+  // state, or a broken one); make the next n debris target creations fail.
+  void SetDebrisRenderFragmentForTesting(std::string text) { debris_.OverrideRenderFragmentForTesting(std::move(text)); }
+  void SetDebrisSimulationFragmentForTesting(std::string text) {
+    debris_.OverrideSimulationFragmentForTesting(std::move(text));
+  }
+  void FailDebrisTargetsForTesting(int n) { debris_.FailTargetCreationForTesting(n); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);

@@ -35,11 +35,14 @@ const float DCAM = 2.0;                           // camera distance, frame heig
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );  // key light
 const vec2 kGrid = vec2( 12.0, 8.0 );             // atlas tiles
 
+// precise: no fused or reordered arithmetic, so every driver blinks the same blocks.
 float h21( vec2 p )
 {
-	p = fract( p * vec2( 123.34, 456.21 ) );
-	p += dot( p, p + 45.32 );
-	return fract( p.x * p.y );
+	precise vec2 q = fract( p * vec2( 123.34, 456.21 ) );
+	precise float d = dot( q, q + 45.32 );
+	q += d;
+	precise float r = fract( q.x * q.y );
+	return r;
 }
 
 vec3 unpm( vec4 c, vec3 d ) { return c.a > 1e-3 ? c.rgb / c.a : d; }

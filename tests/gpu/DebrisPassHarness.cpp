@@ -55,15 +55,16 @@ std::array<Texture, 4> Pieces::Textures() const {
           Texture::FromTexels(96, 1, s[3])};
 }
 
-zyk::DebrisLook PlainLook(int shape) {
-  zyk::DebrisLook look;
+zyk::DebrisMaterial PlainLook(int shape) {
+  zyk::DebrisMaterial look = zyk::kDebrisMaterials[0];
+  look.mFlutA = look.mFlutW = look.mStretch = look.mExpand = look.mTwinkle = look.mAdditive = look.mQuant = 0.0f;
   look.mLife = 1.0f;
   look.mShape = shape;
   return look;
 }
 
 Texture TileAtlas(const std::vector<Rgba>& colours) {
-  return PictureOf(zyk::kDebrisAtlasWidth, zyk::kDebrisAtlasHeight, [&](int x, int y) {
+  return PictureOf(zyk::DebrisSystem::kAtlasWidth, zyk::DebrisSystem::kAtlasHeight, [&](int x, int y) {
     const size_t i = static_cast<size_t>((y / 32) * 12 + x / 32);
     return i < colours.size() ? colours[i] : Rgba{0, 0, 0, 0};
   });
@@ -116,7 +117,7 @@ Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, in
   in.lastDt = c.lastDt;
   in.aspect = c.aspect > 0 ? c.aspect : static_cast<float>(c.effect.width) / static_cast<float>(c.effect.height);
   in.ptime = c.ptime;
-  in.look = c.look;
+  in.material = &c.look;
 
   FloatTarget out(fbWidth, fbHeight);
   const int whole[4] = {0, 0, fbWidth, fbHeight};
@@ -148,7 +149,7 @@ Frame DebrisPassHarness::Capture(const Texture& effect, const Texture& prevAtlas
 
 Frame DebrisPassHarness::CaptureThenRender(const Texture& prevAtlas, const RenderCase& c, Frame* atlasOut) {
   zyk::RenderTarget atlas;
-  if (!atlas.Make(zyk::kDebrisAtlasWidth, zyk::kDebrisAtlasHeight, GL_RGBA8)) {
+  if (!atlas.Make(zyk::DebrisSystem::kAtlasWidth, zyk::DebrisSystem::kAtlasHeight, GL_RGBA8)) {
     stateProblem_ = "atlas target not made";
     return Frame{};
   }

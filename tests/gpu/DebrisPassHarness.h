@@ -10,6 +10,7 @@
 
 #include "debris/DebrisAtlas.h"
 #include "debris/DebrisRender.h"
+#include "debris/DebrisSystem.h"
 #include "ffgl/GlShader.h"
 #include "ffgl/ScreenQuad.h"
 #include "tests/gpu/ShaderProbe.h"
@@ -33,8 +34,9 @@ struct Pieces {
   std::array<Texture, 4> Textures() const;
 };
 
-// The render program's material numbers of a shape with every other effect off.
-zyk::DebrisLook PlainLook(int shape);
+// A material row of a shape with every other look off (no stretch, growth,
+// twinkle, glow share, grid or flutter) and a lifetime of 1 second.
+zyk::DebrisMaterial PlainLook(int shape);
 
 // A w x h picture from f(x, y).
 template <typename F>
@@ -53,7 +55,7 @@ struct RenderCase {
   Texture effect;
   Texture atlas;
   Pieces pieces;
-  zyk::DebrisLook look;
+  zyk::DebrisMaterial look = PlainLook(0);
   float lastDt = 1.0f / 60.0f;
   float ptime = 0.0f;
   float aspect = 0.0f;  // 0: the effect picture's width / height
