@@ -26,12 +26,13 @@ constexpr int kTargetCount = 10;
 
 bool DebrisSystem::BuildPrograms() {
   // Simulation, drawing, atlas: the order is part of the contract with the
-  // drivers' logs (a failure names the first text that did not build).
+  // drivers' logs (a failure names the first text that did not build). The
+  // binning comes last: it only speeds up the drawing.
   const bool built =
       BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
       renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS)
                                                             : renderOverride_) &&
-      atlasProgram_.Compile(kAuxiliaryVS, kDebrisAtlasFS);
+      atlasProgram_.Compile(kAuxiliaryVS, kDebrisAtlasFS) && binProgram_.Compile(kAuxiliaryVS, kDebrisBinFS);
   if (!built) {
     ReleasePrograms();
     buildFailed_ = true;
@@ -43,6 +44,7 @@ void DebrisSystem::ReleasePrograms() {
   simulationProgram_.Release();
   renderProgram_.Release();
   atlasProgram_.Release();
+  binProgram_.Release();
 }
 
 bool DebrisSystem::TargetsComplete() const {
@@ -51,7 +53,7 @@ bool DebrisSystem::TargetsComplete() const {
       if (!t.Exists()) return false;
     if (!atlas_[c].Exists()) return false;
   }
-  return true;
+  return bins_.Exists();
 }
 
 bool DebrisSystem::MakeTargets() {
@@ -76,6 +78,17 @@ bool DebrisSystem::MakeTargets() {
       return false;
     }
   }
+  // The bin grid carries nothing between frames; it follows the set so that a
+  // complete set always has one.
+  if (failCreations_ > 0) {
+    --failCreations_;
+    ReleaseTargets();
+    return false;
+  }
+  if (!bins_.Make(kDebrisBinColumns, kDebrisBinRows, GL_RGBA32F)) {
+    ReleaseTargets();
+    return false;
+  }
   for (RenderTarget* t : order) t->ClearTransparent();
   return true;
 }
@@ -85,11 +98,13 @@ void DebrisSystem::ReleaseTargets() {
     for (RenderTarget& t : state_[c]) t.Release();
     atlas_[c].Release();
   }
+  bins_.Release();
 }
 
 bool DebrisSystem::Prepare(int32_t rw, int32_t rh) {
   if (rw <= 0 || rh <= 0) return false;
-  if (!simulationProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady()) {
+  if (!simulationProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady() ||
+      !binProgram_.IsReady()) {
     if (buildFailed_) return false;
     ReleasePrograms();
     if (!BuildPrograms()) return false;
@@ -162,6 +177,8 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.aspect = aspect;
   in.ptime = clock_;
   in.material = &kDebrisMaterials[row];
+  in.bins = bins_.texture;
+  DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
   DrawDebrisRender(renderProgram_, *ctx.quad, in, ctx.viewport);
 }
 

@@ -2,9 +2,11 @@
 // drawn on the GPU over the effect picture. Prepare makes what a debris frame
 // needs; the main pass then draws into the debris effect target and Run
 // simulates, carries the atlas and composites into the host's framebuffer.
-// Owns the three debris programs, the pool reference of the effect target, the
-// eight state targets and the two atlas targets, and the counters that survive
-// a release (read index, frame count, debris clock).
+// Owns the debris programs (simulation, drawing, atlas, and the binning that
+// spares the drawing a visit to every piece at every pixel), the pool reference
+// of the effect target, the eight state targets, the two atlas targets and the
+// bin grid, and the counters that survive a release (read index, frame count,
+// debris clock).
 #pragma once
 
 #include <cstdint>
@@ -60,11 +62,12 @@ class DebrisSystem {
   void RunAtlasPass(const FrameContext& ctx, float aspect);
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
-  ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_;
+  ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
   bool buildFailed_ = false;
   PoolReference effectTarget_;
   RenderTarget state_[2][kStateTextures];  // [copy][s0..s3]
   RenderTarget atlas_[2];
+  RenderTarget bins_;  // made after the ten, rebuilt every frame
   int read_ = 0;
   int32_t width_ = 0, height_ = 0;
   uint32_t frames_ = 0;

@@ -9,29 +9,98 @@
 
 namespace zyk {
 
-inline constexpr const char* kDebrisRenderFS = R"GLSL(#version 410 core
+// What the binning and the drawing both need of a piece: its state read texel
+// by texel, its projection and its reach. One text, so both programs compute
+// the same reach from the same arithmetic.
+#define ZYK_DEBRIS_PIECE_COMMON                                                       \
+  "#version 410 core\n"                                                              \
+  "uniform sampler2D s0Tex;\n"                                                       \
+  "uniform sampler2D s1Tex;\n"                                                       \
+  "uniform sampler2D s2Tex;\n"                                                       \
+  "uniform sampler2D s3Tex;\n"                                                       \
+  "uniform float lastDt;\n"                                                          \
+  "uniform float aspect;\n"                                                          \
+  "uniform float mStretch;\n"                                                        \
+  "uniform float mExpand;\n"                                                         \
+  "uniform float mFlutA;\n"                                                          \
+  "in vec2 uv;\n"                                                                    \
+  "out vec4 fragColor;\n"                                                            \
+  "const float DCAM = 2.0;\n"                                                        \
+  "struct Piece { vec2 pos; vec2 vel; float size; float ph; float z; float tilt;\n"   \
+  "  float persp; vec2 cp; vec2 vP; float spd; float sz0; float ext; };\n"            \
+  "Piece readPiece( int i, float asp )\n"                                             \
+  "{\n"                                                                              \
+  "  ivec2 texel = ivec2( i, 0 );\n"                                                 \
+  "  vec4 s0 = texelFetch( s0Tex, texel, 0 );\n"                                     \
+  "  vec4 s2 = texelFetch( s2Tex, texel, 0 );\n"                                     \
+  "  vec4 s3 = texelFetch( s3Tex, texel, 0 );\n"                                     \
+  "  Piece p;\n"                                                                     \
+  "  p.pos = clamp( s0.xy, -1e3, 1e3 );\n"                                           \
+  "  p.vel = clamp( s0.zw, -1e4, 1e4 );\n"                                           \
+  "  p.size = clamp( s2.x, 0.0, 10.0 );\n"                                           \
+  "  p.ph = clamp( s2.y, -1e3, 1e3 );\n"                                             \
+  "  p.z = clamp( s3.x, -1.1, 3.0 );\n"                                              \
+  "  p.tilt = s3.z;\n"                                                               \
+  "  p.persp = DCAM / max( DCAM + p.z, 0.35 );\n"                                    \
+  "  vec2 C = vec2( asp * 0.5, 0.5 );\n"                                             \
+  "  p.cp = C + ( vec2( p.pos.x * asp, p.pos.y ) - C ) * p.persp;\n"                 \
+  "  p.vP = vec2( p.vel.x * asp, p.vel.y ) * p.persp;\n"                             \
+  "  p.spd = length( p.vP );\n"                                                      \
+  "  p.sz0 = p.size * p.persp;\n"                                                    \
+  "  p.ext = p.sz0 * ( 1.0 + mStretch * p.spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 +\n" \
+  "          mFlutA * 0.2 + p.spd * lastDt * 1.5;\n"                                 \
+  "  return p;\n"                                                                    \
+  "}\n"                                                                              \
+  "float pieceLife( int i ) { return texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x; }\n"
+
+// How far sideways a piece's floor shadow counts, as the largest exponent
+// (squared distance over twice its squared spread): beyond it the shadow is below 1e-8.
+#define ZYK_DEBRIS_SHADOW_REACH "18.0"
+
+// Lists, for each cell of a coarse grid over the output, the pieces that can
+// touch a pixel of it: their reach meets the cell, or the cell lies in the
+// floor rows and the piece's floor shadow reaches it. Bit b of channel k marks
+// piece 24 k + b (24 bits stay exact in a float). The drawing then visits only
+// the pieces of its pixel's cell, in index order.
+inline constexpr const char* kDebrisBinFS = ZYK_DEBRIS_PIECE_COMMON R"GLSL(
+uniform vec2 binCount;
+void main()
+{
+	float asp = max( aspect, 1e-4 );
+	vec2 cell = floor( gl_FragCoord.xy );
+	vec2 lo = cell / binCount, hi = ( cell + 1.0 ) / binCount;
+	vec2 loP = vec2( lo.x * asp, lo.y ), hiP = vec2( hi.x * asp, hi.y );
+	bool floorRows = lo.y < 0.08;
+	vec4 bits = vec4( 0.0 );
+	for( int i = 0; i < 96; ++i )
+	{
+		float life = pieceLife( i );
+		if( !( life > 0.0 ) ) continue;
+		Piece p = readPiece( i, asp );
+		vec2 d = max( max( loP - p.cp, p.cp - hiP ), 0.0 );
+		// A margin for the drawing's own rounding of the same numbers.
+		bool reaches = length( d ) <= p.ext * 1.001 + 1e-5;
+		bool shadows = floorRows && p.pos.y - 0.03 < 0.2 && life >= 0.001 &&
+		               d.x * d.x <= )GLSL" ZYK_DEBRIS_SHADOW_REACH R"GLSL( * max( 2.0 * p.sz0 * p.sz0, 1e-6 ) * 1.001 + 1e-5;
+		if( reaches || shadows ) bits[i / 24] += exp2( float( i % 24 ) );
+	}
+	fragColor = bits;
+}
+)GLSL";
+
+inline constexpr const char* kDebrisRenderFS = ZYK_DEBRIS_PIECE_COMMON R"GLSL(
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
-uniform sampler2D s0Tex;
-uniform sampler2D s1Tex;
-uniform sampler2D s2Tex;
-uniform sampler2D s3Tex;
-uniform float lastDt;
-uniform float aspect;
+uniform sampler2D binTex;
+uniform vec2 binCount;
 uniform float ptime;
 uniform float mLife;
-uniform float mStretch;
-uniform float mExpand;
 uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
-uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;
-in vec2 uv;
-out vec4 fragColor;
 
-const float DCAM = 2.0;                           // camera distance, frame heights
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );  // key light
 const vec2 kGrid = vec2( 12.0, 8.0 );             // atlas tiles
 
@@ -65,7 +134,6 @@ void main()
 	float asp = max( aspect, 1e-4 );
 	vec4 f = texture( fxTex, uv );
 	vec2 P = vec2( uv.x * asp, uv.y );
-	vec2 C = vec2( asp * 0.5, 0.5 );
 	bool shadowRow = uv.y < 0.08;
 	bool digital = mShape < 0 || mShape > 7;
 
@@ -79,31 +147,31 @@ void main()
 	vec3 env = vec3( 0.0 );
 	vec4 floorTap = vec4( 0.0 );
 
-	for( int i = 0; i < 96; ++i )
+	// Only the pieces listed for this pixel's cell can touch it; bits go from
+	// low to high, so the pieces are still drawn in index order.
+	ivec2 cell = clamp( ivec2( uv * binCount ), ivec2( 0 ), ivec2( binCount ) - 1 );
+	uvec4 cellBits = uvec4( clamp( texelFetch( binTex, cell, 0 ), 0.0, 16777215.0 ) );
+	int word = 0;
+	uint bits = cellBits.x;
+	while( true )
 	{
-		ivec2 texel = ivec2( i, 0 );
-		vec4 s0 = texelFetch( s0Tex, texel, 0 );
-		vec4 s2 = texelFetch( s2Tex, texel, 0 );
-		vec4 s3 = texelFetch( s3Tex, texel, 0 );
-		// Crafted or runaway state must not overflow the squares below.
-		vec2 pos = clamp( s0.xy, -1e3, 1e3 );
-		vec2 vel = clamp( s0.zw, -1e4, 1e4 );
-		float size = clamp( s2.x, 0.0, 10.0 );
-		float ph = clamp( s2.y, -1e3, 1e3 );
-		float z = clamp( s3.x, -1.1, 3.0 );
-
-		// Projection.
-		float persp = DCAM / max( DCAM + z, 0.35 );
-		vec2 cp = C + ( vec2( pos.x * asp, pos.y ) - C ) * persp;
-		vec2 vP = vec2( vel.x * asp, vel.y ) * persp;
-		float spd = length( vP );
-		float sz0 = size * persp;
+		if( bits == 0u )
+		{
+			if( ++word > 3 ) break;
+			bits = cellBits[word];
+			continue;
+		}
+		int i = word * 24 + findLSB( bits );
+		bits &= bits - 1u;
+		Piece pc = readPiece( i, asp );
+		vec2 pos = pc.pos, vP = pc.vP, cp = pc.cp;
+		float ph = pc.ph, z = pc.z, persp = pc.persp, spd = pc.spd, sz0 = pc.sz0;
 
 		// Contact shadow: only the bottom rows, only pieces near the floor.
 		float hgt = pos.y - 0.03;
 		if( shadowRow && hgt < 0.2 )
 		{
-			float shLife = texelFetch( s1Tex, texel, 0 ).x;
+			float shLife = pieceLife( i );
 			if( shLife >= 0.001 )
 			{
 				vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
@@ -113,9 +181,8 @@ void main()
 		}
 
 		// Reach.
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-		if( length( P - cp ) > ext ) continue;
-		vec4 s1 = texelFetch( s1Tex, texel, 0 );
+		if( length( P - cp ) > pc.ext ) continue;
+		vec4 s1 = texelFetch( s1Tex, ivec2( i, 0 ), 0 );
 		float life = clamp( s1.x, 0.0, 1.0 );
 		if( !( life > 0.0 ) ) continue;
 
@@ -144,7 +211,7 @@ void main()
 
 		// Orientation and foreshortening.
 		float ang = s1.z;
-		float tilt = s3.z;
+		float tilt = pc.tilt;
 		if( mFlutW > 0.0 )
 		{
 			ang += 0.7 * sin( mFlutW * age + 1.3 * ph );

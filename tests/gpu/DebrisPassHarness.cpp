@@ -76,12 +76,13 @@ DebrisPassHarness::DebrisPassHarness() {
     log_ = "no headless GL context: " + error;
     return;
   }
-  std::string atlasLog, renderLog;
+  std::string atlasLog, renderLog, binLog;
   const bool atlas = atlasProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisAtlasFS, &atlasLog);
   const bool render = renderProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisRenderFS, &renderLog);
+  const bool bins = binProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisBinFS, &binLog);
   const bool quad = quad_.Initialise();
-  log_ = atlasLog + renderLog + (quad ? "" : "quad not made");
-  ok_ = atlas && render && quad;
+  log_ = atlasLog + renderLog + binLog + (quad ? "" : "quad not made");
+  ok_ = atlas && render && bins && quad;
 }
 
 DebrisPassHarness::~DebrisPassHarness() { FreeUploads(); }
@@ -119,6 +120,20 @@ Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, in
   in.ptime = c.ptime;
   in.material = &c.look;
 
+  zyk::RenderTarget bins;
+  if (c.visitAll) {
+    const float all = 16777215.0f;  // 24 bits
+    in.bins = Upload(PictureOf(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, [&](int, int) {
+                       return Rgba{all, all, all, all};
+                     }),
+                     false);
+  } else if (bins.Make(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, GL_RGBA32F)) {
+    in.bins = bins.texture;
+  } else {
+    stateProblem_ = "bin target not made";
+    return Frame{};
+  }
+
   FloatTarget out(fbWidth, fbHeight);
   const int whole[4] = {0, 0, fbWidth, fbHeight};
   const int* v = vp ? vp : whole;
@@ -126,11 +141,13 @@ Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, in
   glClearColor(sentinel[0], sentinel[1], sentinel[2], sentinel[3]);
   glClear(GL_COLOR_BUFFER_BIT);
   const int32_t viewport[4] = {v[0], v[1], v[2], v[3]};
+  if (!c.visitAll) zyk::DrawDebrisBins(bins, binProgram_, quad_, in);
   zyk::DrawDebrisRender(renderProgram_, quad_, in, viewport);
   stateProblem_ = zhost::CheckHostState(host);
   Frame f = ReadBound(fbWidth, fbHeight);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   FreeUploads();
+  bins.Release();
   return f;
 }
 

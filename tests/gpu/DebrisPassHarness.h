@@ -59,6 +59,9 @@ struct RenderCase {
   float lastDt = 1.0f / 60.0f;
   float ptime = 0.0f;
   float aspect = 0.0f;  // 0: the effect picture's width / height
+  // Every cell lists every piece instead of what the binning pass finds: each
+  // pixel visits all 96 pieces.
+  bool visitAll = false;
 };
 
 // Pixels of a framebuffer, rows bottom-up.
@@ -101,7 +104,7 @@ class DebrisPassHarness {
 
   bool ok_ = false;
   std::string log_, stateProblem_;
-  ffglex::GlProgram atlasProgram_, renderProgram_;
+  ffglex::GlProgram atlasProgram_, renderProgram_, binProgram_;
   ffglex::ScreenQuad quad_;
   std::vector<uint32_t> uploads_;
 };

@@ -540,3 +540,65 @@ TEST_F(DebrisRenderProbe, PiecesStayRoundWhateverTheAspectAndScale) {
 
 }  // namespace
 }  // namespace zdebris
+
+namespace zdebris {
+namespace {
+
+// A busy scene: 96 living pieces of every age, depth, tilt and speed, some on
+// the floor, over a picture that is opaque on the left and see-through on the right.
+RenderCase BusyScene(int row, int w, int h, uint32_t seed) {
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  const zyk::DebrisMaterial& m = zyk::kDebrisMaterials[row];
+  RenderCase c;
+  c.look = m;
+  c.effect = PictureOf(w, h, [&](int x, int y) {
+    const float a = x < w / 2 ? 1.0f : 0.25f;
+    return Rgba{a * float(x) / w, a * float(y) / h, a * 0.5f, a};
+  });
+  std::vector<Rgba> tiles;
+  for (int i = 0; i < 96; ++i) tiles.push_back({next(), next(), next(), 1});
+  c.atlas = TileAtlas(tiles);
+  for (Piece& p : c.pieces.p) {
+    p.x = next() * 1.2f - 0.1f;
+    p.y = next() < 0.3f ? 0.03f + next() * 0.1f : next();
+    p.vx = (next() - 0.5f) * 2;
+    p.vy = (next() - 0.5f) * 2;
+    p.life = next() < 0.1f ? 0.0f : next();
+    p.ang = next() * 6.28f;
+    p.size = m.mSizeMin + (m.mSizeMax * 2 - m.mSizeMin) * next();
+    p.seed = next() * 97;
+    p.z = next() * 2.5f - 1.0f;
+    p.tilt = next() * 6.28f;
+  }
+  c.ptime = 3.7f;
+  return c;
+}
+
+class DebrisBinning : public DebrisRenderProbe {};
+
+TEST_F(DebrisBinning, DrawsWhatVisitingEveryPieceAtEveryPixelDraws) {
+  // Rows with their own reach: plain, flutter, stretch, growth, streaks, grid.
+  for (int row : {0, 2, 3, 5, 7, 9}) {
+    SCOPED_TRACE("material row " + std::to_string(row));
+    RenderCase c = BusyScene(row, 240, 136, 17u + uint32_t(row));
+    const Frame binned = Render(c);
+    c.visitAll = true;
+    const Frame all = Render(c);
+    ExpectValid(binned, "binned");
+    int differ = 0;
+    for (size_t i = 0; i < all.pixels.size(); ++i) {
+      const Rgba& a = all.pixels[i];
+      const Rgba& b = binned.pixels[i];
+      for (int k = 0; k < 4; ++k)
+        if (std::fabs(a[k] - b[k]) > 1e-6f && differ++ < 3)
+          ADD_FAILURE() << "pixel " << i % 240 << "," << i / 240 << " channel " << k << ": binned " << b[k]
+                        << ", every piece " << a[k];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zdebris
