@@ -80,8 +80,8 @@ bool DebrisSystem::MakeTargets() {
   for (RenderTarget* t : order) {
     const bool atlas = t == &atlas_[0] || t == &atlas_[1];
     bool made = false;
-    if (failCreations_ > 0) {
-      --failCreations_;
+    if (failAtCreation_ > 0 && --failAtCreation_ == 0) {
+      t->Release();
     } else {
       made = atlas ? t->Make(kAtlasWidth, kAtlasHeight, GL_RGBA8) : t->Make(96, 1, GL_RGBA32F);
     }
