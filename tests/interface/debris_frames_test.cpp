@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/GlObjectCensus.h"
+#include "host/HostFramebuffer.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -407,6 +408,39 @@ TEST_F(DebrisFrames, OddTimesAndSizesStayFinite) {
     ASSERT_GE(p.life, 0.0f);
     ASSERT_LE(p.life, 1.0f);
   }
+}
+
+TEST_F(DebrisFrames, ReleaseWithoutAContextDoesNotCrash) {
+  auto& ctx = ztest::Context();
+  const auto& lib = ztest::Plugin();
+  zhost::HostFramebuffer fb(128, 72);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  const Picture pic = Figure(128, 72, 0.5f, 0.5f);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 128, 72, 0, GL_RGBA, GL_FLOAT, pic.rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glViewport(0, 0, 128, 72);
+  FFInstanceID i = lib.Instantiate(128, 72);
+  ASSERT_NE(i, nullptr);
+  lib.SetFloat(i, 12, 1.0f);  // Debris
+  lib.SetFloat(i, 15, 1.0f);  // Material Auto
+  for (int f = 0; f < 3; ++f) {
+    lib.SetTime(i, f / 60.0);
+    ASSERT_EQ(lib.Process(i, tex, 128, 72, 128, 72, fb.fbo()), FF_SUCCESS);
+  }
+  ctx.ReleaseCurrent();
+  EXPECT_EQ(lib.Deinstantiate(i), FF_SUCCESS);
+  ctx.MakeCurrent();
+  // A new instance in the same context builds everything again.
+  FFInstanceID j = lib.Instantiate(128, 72);
+  ASSERT_NE(j, nullptr);
+  lib.SetFloat(j, 12, 1.0f);
+  lib.SetFloat(j, 15, 1.0f);
+  lib.SetTime(j, 0.5);
+  EXPECT_EQ(lib.Process(j, tex, 128, 72, 128, 72, fb.fbo()), FF_SUCCESS);
+  EXPECT_EQ(lib.Deinstantiate(j), FF_SUCCESS);
+  glDeleteTextures(1, &tex);
 }
 
 }  // namespace
