@@ -323,7 +323,7 @@ TEST_F(DebrisSimulation, LivingPiecesFollowTheirFormulas) {
   };
   State in(kN);
   for (size_t c = 0; c < std::size(cases); ++c) in[c] = cases[c].piece;
-  // One draw per material and contact setting: the cases of one setting share it.
+  // One draw per case, with its material and contact values; each checks its own piece.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Numbers n;
