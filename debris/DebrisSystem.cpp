@@ -25,9 +25,9 @@ constexpr int kTargetCount = 10;
 }  // namespace
 
 bool DebrisSystem::BuildPrograms() {
-  // Simulation, drawing, atlas: the order is part of the contract with the
-  // drivers' logs (a failure names the first text that did not build). The
-  // binning comes last: it only speeds up the drawing.
+  // Simulation, drawing, atlas, then the binning that speeds up the drawing;
+  // the first failure stops the rest, and none is kept, so a later frame never
+  // finds half a set.
   const bool built =
       BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
       renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS)
@@ -67,8 +67,8 @@ bool DebrisSystem::MakeTargets() {
   for (RenderTarget* t : order) {
     const bool atlas = t == &atlas_[0] || t == &atlas_[1];
     bool made = false;
-    if (failCreations_ > 0) {
-      --failCreations_;
+    if (failAtCreation_ > 0 && --failAtCreation_ == 0) {
+      t->Release();
     } else {
       made = atlas ? t->Make(kAtlasWidth, kAtlasHeight, GL_RGBA8) : t->Make(96, 1, GL_RGBA32F);
     }
@@ -80,12 +80,8 @@ bool DebrisSystem::MakeTargets() {
   }
   // The bin grid carries nothing between frames; it follows the set so that a
   // complete set always has one.
-  if (failCreations_ > 0) {
-    --failCreations_;
-    ReleaseTargets();
-    return false;
-  }
-  if (!bins_.Make(kDebrisBinColumns, kDebrisBinRows, GL_RGBA32F)) {
+  const bool failBins = failAtCreation_ > 0 && --failAtCreation_ == 0;
+  if (failBins || !bins_.Make(kDebrisBinColumns, kDebrisBinRows, GL_RGBA32F)) {
     ReleaseTargets();
     return false;
   }

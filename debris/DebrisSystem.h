@@ -51,8 +51,8 @@ class DebrisSystem {
   // Test seams: replace a program's fragment text before it is built.
   void OverrideSimulationFragmentForTesting(std::string text) { simulationOverride_ = std::move(text); }
   void OverrideRenderFragmentForTesting(std::string text) { renderOverride_ = std::move(text); }
-  // Test seam: the next n target creations fail (counted over all ten).
-  void FailTargetCreationForTesting(int n) { failCreations_ = n; }
+  // Test seam: the nth target creation from now (1 = the next) fails, once.
+  void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
  private:
   bool BuildPrograms();
@@ -74,7 +74,7 @@ class DebrisSystem {
   float clock_ = 0.0f;
 
   std::string simulationOverride_, renderOverride_;
-  int failCreations_ = 0;
+  int failAtCreation_ = 0;
 };
 
 }  // namespace zyk

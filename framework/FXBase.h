@@ -75,12 +75,12 @@ class FXBase : public ffglqs::Effect {
   // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
   void SetRevealFragmentForTesting(const char* text) { reveal_.OverrideFragmentForTesting(text); }
   // Test seams: replace a debris program's text (a probe that shows the piece
-  // state, or a broken one); make the next n debris target creations fail.
+  // state, or a broken one); make the nth debris target creation from now fail.
   void SetDebrisRenderFragmentForTesting(std::string text) { debris_.OverrideRenderFragmentForTesting(std::move(text)); }
   void SetDebrisSimulationFragmentForTesting(std::string text) {
     debris_.OverrideSimulationFragmentForTesting(std::move(text));
   }
-  void FailDebrisTargetsForTesting(int n) { debris_.FailTargetCreationForTesting(n); }
+  void FailDebrisTargetForTesting(int nth) { debris_.FailTargetCreationForTesting(nth); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);

@@ -69,9 +69,9 @@ class DebrisSimulation : public ::testing::Test {
     return name;
   }
 
-  // A field sampled at texel centres of a 480 x 270 grid.
+  // A field sampled at texel centres of a 160 x 90 grid (linear pieces sample exactly).
   static GLuint UploadField(const zdebris::Field& f) {
-    const int w = 480, h = 270;
+    const int w = 160, h = 90;
     std::vector<float> texels;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -323,7 +323,7 @@ TEST_F(DebrisSimulation, LivingPiecesFollowTheirFormulas) {
   };
   State in(kN);
   for (size_t c = 0; c < std::size(cases); ++c) in[c] = cases[c].piece;
-  // One draw per material and contact setting: the cases of one setting share it.
+  // One draw per case, with its material and contact values; each checks its own piece.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Numbers n;
