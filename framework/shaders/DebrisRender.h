@@ -151,6 +151,13 @@ void main()
 	// low to high, so the pieces are still drawn in index order.
 	ivec2 cell = clamp( ivec2( uv * binCount ), ivec2( 0 ), ivec2( binCount ) - 1 );
 	uvec4 cellBits = uvec4( clamp( texelFetch( binTex, cell, 0 ), 0.0, 16777215.0 ) );
+	// Most of the picture has no piece near it: the picture itself, made valid.
+	if( cellBits == uvec4( 0u ) )
+	{
+		float a = clamp( f.a, 0.0, 1.0 );
+		fragColor = vec4( clamp( f.rgb, vec3( 0.0 ), vec3( a ) ), a );
+		return;
+	}
 	int word = 0;
 	uint bits = cellBits.x;
 	while( true )
