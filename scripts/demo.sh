@@ -55,3 +55,10 @@ for entry in "${presets[@]}"; do
   name="${entry%%|*}"
   echo "  $name/frame_00000.png .. frame_$(printf '%05d' $((frames - 1))).png"
 done
+
+# --- Debris materials contact sheet ------------------------------------------
+# One labelled frame per debris material (the moving figure, Debris 1), side by
+# side in one picture. DEBRIS_SHEET_SIZE=WxH (default 320x180) per tile.
+echo
+scripts/debris-contact-sheet.sh "$render" "$plugin" "$out/debris-materials" "${DEBRIS_SHEET_SIZE:-320x180}"
+echo "  debris-materials/debris-materials.png (one frame per material, labelled)"
