@@ -155,15 +155,6 @@ Frame DebrisPassHarness::Render(const RenderCase& c, int fbWidth, int fbHeight, 
   return RenderWithAtlas(c, Upload(c.atlas, true), fbWidth, fbHeight, vp, sentinel);
 }
 
-Frame DebrisPassHarness::Capture(const Texture& effect, const Texture& prevAtlas, const Pieces& pieces) {
-  RenderCase c;
-  c.effect = effect;
-  c.pieces = pieces;
-  Frame atlas;
-  CaptureThenRender(prevAtlas, c, &atlas);
-  return atlas;
-}
-
 Frame DebrisPassHarness::CaptureThenRender(const Texture& prevAtlas, const RenderCase& c, Frame* atlasOut) {
   zyk::RenderTarget atlas;
   if (!atlas.Make(zyk::DebrisSystem::kAtlasWidth, zyk::DebrisSystem::kAtlasHeight, GL_RGBA8)) {

@@ -89,9 +89,9 @@ class DebrisPassHarness {
   // Render with the output the size of the effect picture.
   Frame Render(const RenderCase& c) { return Render(c, c.effect.width, c.effect.height); }
 
-  // The atlas pass into a real RGBA8 atlas target; returns it read back as floats.
-  // With next set, the render pass then runs on that atlas in the same frame.
-  Frame Capture(const Texture& effect, const Texture& prevAtlas, const Pieces& pieces);
+  // The atlas pass of c's effect and pieces over prevAtlas into a real RGBA8
+  // atlas target (read back into atlasOut), then the render pass on that atlas,
+  // as in one frame.
   Frame CaptureThenRender(const Texture& prevAtlas, const RenderCase& c, Frame* atlasOut);
 
   const std::string& stateProblem() const { return stateProblem_; }
