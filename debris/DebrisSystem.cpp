@@ -40,8 +40,8 @@ void DrawIntoBound(const ffglex::GlProgram& program, const uint32_t (&textures)[
 }  // namespace
 
 bool DebrisSystem::BuildPrograms() {
-  // Simulation, drawing, atlas; the first failure stops the rest, and none of
-  // the three is kept, so a later frame never finds half a set.
+  // Simulation, drawing, atlas: the order is part of the contract with the
+  // drivers' logs (a failure names the first text that did not build).
   const bool built =
       BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
       renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderPlaceholderFS)
