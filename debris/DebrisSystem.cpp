@@ -23,9 +23,10 @@ constexpr int kTargetCount = 10;
 }  // namespace
 
 bool DebrisSystem::BuildPrograms() {
-  // Simulation, drawing, atlas, then the binning that speeds up the drawing;
-  // the first failure stops the rest, and none is kept, so a later frame never
-  // finds half a set.
+  // Simulation, drawing, atlas: the order is part of the contract with the
+  // drivers' logs (a failure names the first text that did not build). The
+  // binning comes last: it only speeds up the drawing. The first failure stops
+  // the rest, and none is kept, so a later frame never finds half a set.
   const bool built =
       BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
       renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS)
