@@ -1,24 +1,80 @@
 // The debris layer: pieces that break off the moving subject, simulated and
-// drawn on the GPU over the effect picture. The main pass draws into the debris
-// effect target; Run then simulates, captures the atlas and composites into the
-// host's framebuffer.
+// drawn on the GPU over the effect picture. Prepare makes what a debris frame
+// needs; the main pass then draws into the debris effect target and Run
+// simulates, carries the atlas and composites into the host's framebuffer.
+// Owns the debris programs (simulation, drawing, atlas, and the binning that
+// spares the drawing a visit to every piece at every pixel), the pool reference
+// of the effect target, the eight state targets, the two atlas targets and the
+// bin grid, and the counters that survive a release (read index, frame count,
+// debris clock).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "ffgl/GlShader.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
+#include "pipeline/TargetPool.h"
 
 namespace zyk {
 
 class DebrisSystem {
  public:
-  // Makes what a debris frame at rw x rh needs; false when debris cannot run.
-  bool Prepare(int32_t rw, int32_t rh) { return false; }
-  const RenderTarget* EffectTarget() const { return nullptr; }
-  // Simulation, atlas and composite into the framebuffer bound at the saved viewport.
-  void Run(const FrameContext& ctx) {}
-  void Release() {}
+  static constexpr int kStateTextures = 4;
+  static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+
+  DebrisSystem() = default;
+  DebrisSystem(const DebrisSystem&) = delete;
+  DebrisSystem& operator=(const DebrisSystem&) = delete;
+
+  // Makes what a debris frame at rw x rh needs; false when debris cannot run
+  // this frame (the frame then takes its ordinary path).
+  bool Prepare(int32_t rw, int32_t rh);
+  // The target the main pass draws into in a debris frame (after Prepare).
+  const RenderTarget* EffectTarget() const { return effectTarget_.Target(); }
+  // Simulation, atlas and composite into the framebuffer bound at the saved
+  // viewport; effectRow is the effect's own material row ("Auto").
+  void Run(const FrameContext& ctx, int effectRow);
+  void Release();
+
+  // For diagnostics and tests.
+  uint32_t FrameCount() const { return frames_; }
+  float Clock() const { return clock_; }
+  int ReadIndex() const { return read_; }
+  bool BuildFailed() const { return buildFailed_; }
+  bool TargetsComplete() const;
+  // Texture of state texture k (0..3) in copy c (0..1); 0 when absent.
+  uint32_t StateTexture(int copy, int k) const { return state_[copy & 1][k & 3].texture; }
+  uint32_t AtlasTexture(int copy) const { return atlas_[copy & 1].texture; }
+
+  // Test seams: replace a program's fragment text before it is built.
+  void OverrideSimulationFragmentForTesting(std::string text) { simulationOverride_ = std::move(text); }
+  void OverrideRenderFragmentForTesting(std::string text) { renderOverride_ = std::move(text); }
+  // Test seam: the nth target creation from now (1 = the next) fails, once.
+  void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
+
+ private:
+  bool BuildPrograms();
+  void ReleasePrograms();
+  bool MakeTargets();
+  void ReleaseTargets();
+  void RunAtlasPass(const FrameContext& ctx, float aspect);
+  void RunRenderPass(const FrameContext& ctx, float aspect, int row);
+
+  ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
+  bool buildFailed_ = false;
+  PoolReference effectTarget_;
+  RenderTarget state_[2][kStateTextures];  // [copy][s0..s3]
+  RenderTarget atlas_[2];
+  RenderTarget bins_;  // made after the ten, rebuilt every frame
+  int read_ = 0;
+  int32_t width_ = 0, height_ = 0;
+  uint32_t frames_ = 0;
+  float clock_ = 0.0f;
+
+  std::string simulationOverride_, renderOverride_;
+  int failAtCreation_ = 0;
 };
 
 }  // namespace zyk

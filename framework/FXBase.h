@@ -93,6 +93,13 @@ class FXBase : public ffglqs::Effect {
   // Test seams: replace the physics or inertia low-pass fragment text (a broken one fails GL initialisation).
   void SetPhysicsFragmentForTesting(const char* text) { physics_.OverrideFragmentForTesting(text); }
   void SetInertiaFragmentForTesting(const char* text) { inertia_.OverrideFragmentForTesting(text); }
+  // Test seams: replace a debris program's text (a probe that shows the piece
+  // state, or a broken one); make the nth debris target creation from now fail.
+  void SetDebrisRenderFragmentForTesting(std::string text) { debris_.OverrideRenderFragmentForTesting(std::move(text)); }
+  void SetDebrisSimulationFragmentForTesting(std::string text) {
+    debris_.OverrideSimulationFragmentForTesting(std::move(text));
+  }
+  void FailDebrisTargetForTesting(int nth) { debris_.FailTargetCreationForTesting(nth); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);

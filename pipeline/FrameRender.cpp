@@ -191,7 +191,7 @@ void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
 }
 
 void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
-  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx);
+  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx, autoMaterial);
   RestoreViewport(ctx);
 }
 

@@ -70,8 +70,8 @@ presets=(
   "render-scale-50|fullframe|--set Render_Scale=50%"
   "motion-only|fullframe|--set Motion_Mode=Motion"
   "motion-reveal-figure|figure|--set Motion_Mode=Motion --set Motion=1 --set Amount=0.9"
-  "debris|figure|--set Material=Auto --set Debris=1"
-  "inertia-figure|figure|--set Inertia=2 --set Amount=0 --frames 110 --fps 30"
+  "debris|figure|--set Material=Auto --set Debris=1 --set Scope=Person"
+  "inertia-figure|figure|--set Inertia=1.5 --set Amount=0 --frames 110 --fps 30"
 )
 
 mkdir -p "$out"
@@ -117,3 +117,9 @@ echo "demo: written to $where/:"
 echo "  index.html   open it in a browser: the sheet and every clip"
 echo "  sheet.png    all presets, a row each"
 for name in "${names[@]}"; do echo "  $name.mp4"; done
+
+# One labelled frame per debris material (the moving figure, Debris 1), side by
+# side in one picture. DEBRIS_SHEET_SIZE=WxH (default 320x180) per tile.
+echo
+scripts/debris-contact-sheet.sh "$render" "$plugin" "$out/debris-materials" "${DEBRIS_SHEET_SIZE:-320x180}"
+echo "  debris-materials/debris-materials.png (one frame per debris material, labelled)"

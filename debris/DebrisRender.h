@@ -1,0 +1,41 @@
+// The render pass: the effect picture with the pieces, shaded and composited,
+// drawn into whatever framebuffer is bound (the host's) at the frame's saved
+// viewport, which also stretches the effect picture to the output size.
+#pragma once
+
+#include <cstdint>
+
+#include "debris/DebrisMaterials.h"
+#include "ffgl/GlShader.h"
+#include "ffgl/ScreenQuad.h"
+#include "pipeline/RenderTarget.h"
+
+namespace zyk {
+
+// The coarse grid over the output that the pieces are sorted into before
+// drawing, so that a pixel visits only the pieces that can touch it (about 16
+// pixels a cell at 1920 x 1080). An RGBA32F target of this size.
+inline constexpr int32_t kDebrisBinColumns = 120, kDebrisBinRows = 68;
+
+struct DebrisRenderInputs {
+  uint32_t effect = 0;                 // the effect picture, premultiplied
+  uint32_t atlas = 0;                  // the atlas just written
+  uint32_t state[4] = {0, 0, 0, 0};    // s0..s3 just written
+  uint32_t bins = 0;                   // the pieces of each cell, from DrawDebrisBins
+  float lastDt = 1.0f / 60.0f;         // one frame of shutter, seconds
+  float aspect = 1.0f;                 // width / height of the effect picture
+  float ptime = 0.0f;                  // debris clock, seconds
+  const DebrisMaterial* material = &kDebrisMaterials[0];
+};
+
+// Sorts the pieces into the cells of bins (kDebrisBinColumns x kDebrisBinRows)
+// at its own size; the caller restores the viewport.
+void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad,
+                    const DebrisRenderInputs& in);
+
+// Draws the composite with the viewport set to viewport (x, y, w, h), which it
+// leaves in force; unbinds every unit it used and the program.
+void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
+                      const int32_t viewport[4]);
+
+}  // namespace zyk

@@ -1,0 +1,188 @@
+#include "debris/DebrisSystem.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "debris/DebrisAtlas.h"
+#include "debris/DebrisMaterials.h"
+#include "debris/DebrisRender.h"
+#include "debris/DebrisSimulation.h"
+#include "ffgl/ScreenQuad.h"
+#include "framework/shaders/AuxiliaryVertex.h"
+#include "framework/shaders/DebrisAtlas.h"
+#include "framework/shaders/DebrisRender.h"
+
+namespace zyk {
+
+namespace {
+
+constexpr int kTargetCount = 10;
+
+}  // namespace
+
+bool DebrisSystem::BuildPrograms() {
+  // Simulation, drawing, atlas: the order is part of the contract with the
+  // drivers' logs (a failure names the first text that did not build). The
+  // binning comes last: it only speeds up the drawing. The first failure stops
+  // the rest, and none is kept, so a later frame never finds half a set.
+  const bool built =
+      BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
+      renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS)
+                                                            : renderOverride_) &&
+      atlasProgram_.Compile(kAuxiliaryVS, kDebrisAtlasFS) && binProgram_.Compile(kAuxiliaryVS, kDebrisBinFS);
+  if (!built) {
+    ReleasePrograms();
+    buildFailed_ = true;
+  }
+  return built;
+}
+
+void DebrisSystem::ReleasePrograms() {
+  simulationProgram_.Release();
+  renderProgram_.Release();
+  atlasProgram_.Release();
+  binProgram_.Release();
+}
+
+bool DebrisSystem::TargetsComplete() const {
+  for (int c = 0; c < 2; ++c) {
+    for (const RenderTarget& t : state_[c])
+      if (!t.Exists()) return false;
+    if (!atlas_[c].Exists()) return false;
+  }
+  return bins_.Exists();
+}
+
+bool DebrisSystem::MakeTargets() {
+  // s0..s3 and the atlas of copy 0, then the same of copy 1.
+  RenderTarget* order[kTargetCount];
+  int n = 0;
+  for (int c = 0; c < 2; ++c) {
+    for (RenderTarget& t : state_[c]) order[n++] = &t;
+    order[n++] = &atlas_[c];
+  }
+  for (RenderTarget* t : order) {
+    const bool atlas = t == &atlas_[0] || t == &atlas_[1];
+    bool made = false;
+    if (failAtCreation_ > 0 && --failAtCreation_ == 0) {
+      t->Release();
+    } else {
+      made = atlas ? t->Make(kAtlasWidth, kAtlasHeight, GL_RGBA8) : t->Make(96, 1, GL_RGBA32F);
+    }
+    if (!made) {
+      // Never keep part of a set: the next frame would take it for complete.
+      ReleaseTargets();
+      return false;
+    }
+  }
+  // The bin grid carries nothing between frames; it follows the set so that a
+  // complete set always has one.
+  const bool failBins = failAtCreation_ > 0 && --failAtCreation_ == 0;
+  if (failBins || !bins_.Make(kDebrisBinColumns, kDebrisBinRows, GL_RGBA32F)) {
+    ReleaseTargets();
+    return false;
+  }
+  for (RenderTarget* t : order) t->ClearTransparent();
+  return true;
+}
+
+void DebrisSystem::ReleaseTargets() {
+  for (int c = 0; c < 2; ++c) {
+    for (RenderTarget& t : state_[c]) t.Release();
+    atlas_[c].Release();
+  }
+  bins_.Release();
+}
+
+bool DebrisSystem::Prepare(int32_t rw, int32_t rh) {
+  if (rw <= 0 || rh <= 0) return false;
+  if (!simulationProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady() ||
+      !binProgram_.IsReady()) {
+    if (buildFailed_) return false;
+    ReleasePrograms();
+    if (!BuildPrograms()) return false;
+  }
+  if (!effectTarget_.Acquire(rw, rh)) return false;
+  if (!TargetsComplete()) {
+    // Nothing or a broken set: start the pieces over from a clean, complete set.
+    ReleaseTargets();
+    if (!MakeTargets()) return false;
+  }
+  // A new size only changes the effect target; pieces, atlas and read index carry on.
+  width_ = rw;
+  height_ = rh;
+  return true;
+}
+
+void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
+  const RenderTarget* effect = effectTarget_.Target();
+  if (!effect || !TargetsComplete() || width_ <= 0 || height_ <= 0 || !ctx.quad) return;
+  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+  const float inertia = std::clamp(ctx.params.inertia.Or(1.0f), 0.0f, 2.0f);
+  ++frames_;
+  clock_ = std::fmod(clock_ + ctx.dt, 4096.0f);
+  const int row = DebrisMaterialRow(ctx.params.material.Or(0.0f), effectRow);
+
+  const int write = 1 - read_;
+  DebrisSimulationInputs in;
+  in.effect = effect->texture;
+  for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture;
+  in.physics = ctx.physField;
+  in.field = ctx.maskField;
+  in.useMotion = ctx.motionField != 0;
+  in.motion = in.useMotion ? ctx.motionField : ctx.maskField;
+  DebrisStep step;
+  step.dt = ctx.dt;
+  step.amount = ctx.params.debris.Or(0.0f);
+  step.inertia = inertia;
+  step.seed = DebrisSeed(frames_);
+  step.aspect = aspect;
+  step.collide = ctx.params.collide.Or(1.0f);
+  step.ground = ctx.params.ground.Or(1.0f);
+  step.material = &kDebrisMaterials[row];
+  const RenderTarget* targets[4] = {&state_[write][0], &state_[write][1], &state_[write][2], &state_[write][3]};
+  RunDebrisSimulation(simulationProgram_, targets, in, step, *ctx.quad);
+
+  RunAtlasPass(ctx, aspect);
+  read_ = write;
+
+  glViewport(ctx.viewport[0], ctx.viewport[1], ctx.viewport[2], ctx.viewport[3]);
+  RunRenderPass(ctx, aspect, row);
+}
+
+void DebrisSystem::RunAtlasPass(const FrameContext& ctx, float aspect) {
+  const int write = 1 - read_;
+  DebrisAtlasInputs in;
+  in.effect = effectTarget_.Target()->texture;
+  in.prevAtlas = atlas_[read_].texture;
+  in.s0 = state_[write][0].texture;
+  in.s2 = state_[write][2].texture;
+  in.aspect = aspect;
+  DrawDebrisAtlas(atlas_[write], atlasProgram_, *ctx.quad, in);
+}
+
+void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row) {
+  DebrisRenderInputs in;
+  in.effect = effectTarget_.Target()->texture;
+  in.atlas = atlas_[read_].texture;
+  for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture;
+  in.lastDt = ctx.dt;
+  in.aspect = aspect;
+  in.ptime = clock_;
+  in.material = &kDebrisMaterials[row];
+  in.bins = bins_.texture;
+  DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
+  DrawDebrisRender(renderProgram_, *ctx.quad, in, ctx.viewport);
+}
+
+void DebrisSystem::Release() {
+  ReleasePrograms();
+  effectTarget_.Release();
+  ReleaseTargets();
+  width_ = height_ = 0;
+  buildFailed_ = false;
+}
+
+}  // namespace zyk
