@@ -63,7 +63,14 @@ void PoolReference::Release() {
   if (e->refCount-- > 1) return;
   auto& pool = Pool();
   auto it = std::find_if(pool.begin(), pool.end(), [e](const auto& p) { return p.get() == e; });
-  e->target.Release();
+  // GL names belong to the context that made them: with another context
+  // current the same names may be that context's objects. Deleting them there
+  // would destroy someone else's texture, so the entry's objects are left to
+  // their own context (a leak, freed when the host destroys that context).
+  if (platform::CurrentGlContext() == e->context)
+    e->target.Release();
+  else
+    e->target = RenderTarget();
   if (it != pool.end()) pool.erase(it);
 }
 

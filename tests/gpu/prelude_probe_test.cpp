@@ -477,5 +477,41 @@ TEST_F(PreludeProbe, Make3DPMShadowOnlyNextToTheSubject) {
       subject);
 }
 
+// Saturated colours lit over a lumpy field: both looks must hand back valid
+// premultiplied colour (every channel within 0..alpha), whatever the slopes.
+TEST_F(PreludeProbe, LitLooksKeepSaturatedColoursPremultiplied) {
+  ProbeSetup lumpy = DefaultSetup();
+  std::vector<Rgba> texels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      auto h = [&](float k) {
+        return std::fabs(std::fmod(std::sin(x * 12.9898f + y * 78.233f + k) * 43758.5453f, 1.0f));
+      };
+      texels.push_back({h(0.0f), h(1.0f), h(2.0f), h(3.0f)});
+    }
+  lumpy.textures["maskField"] = Texture::FromTexels(8, 8, texels);
+  lumpy.vec2s["fieldTexel"] = {0.125f, 0.125f};
+  const char* colours[] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0", "1.0, 1.0, 0.0", "1.0, 0.0, 1.0"};
+  std::vector<std::string> cases;
+  for (const char* c : colours)
+    for (float a : {1.0f, 0.6f, 0.2f})
+      for (int p = 0; p < 9; ++p) {
+        const std::string at =
+            "vec2(" + std::to_string(0.2f + 0.075f * p) + ", " + std::to_string(0.8f - 0.07f * p) + ")";
+        const std::string pm =
+            "vec4(vec3(" + std::string(c) + ") * " + std::to_string(a) + ", " + std::to_string(a) + ")";
+        cases.push_back("vol3DPM(" + pm + ", " + at + ", 1.0)");
+        cases.push_back("make3DPM(" + pm + ", " + at + ", 0.9, 0.6, 0.7)");
+      }
+  const std::vector<Rgba> got = Evaluate(cases, lumpy);
+  for (size_t i = 0; i < got.size(); ++i) {
+    const Rgba& px = got[i];
+    EXPECT_TRUE(px[3] >= 0.0f && px[3] <= 1.0f) << cases[i] << " alpha " << px[3];
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(px[c] >= 0.0f && px[c] <= px[3] + 1e-6f)
+          << cases[i] << "\n  channel " << c << " " << px[c] << " alpha " << px[3];
+  }
+}
+
 }  // namespace
 }  // namespace zprobe
