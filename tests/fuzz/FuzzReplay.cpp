@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   std::printf("host-call fuzzer: %" PRIu64 " inputs, %" PRIu64 " host calls, %" PRIu64 " frames (%" PRIu64
               " succeeded), %" PRIu64 " instances made\n",
               c.inputs, c.calls, c.frames, c.framesSucceeded, c.instancesMade);
+  std::printf("host-call fuzzer: %.1f s in frames, %.1f s in instantiations\n", c.frameSeconds,
+              c.instantiateSeconds);
   if (c.calls < minimumCalls) {
     std::printf("host-call fuzzer: fewer calls than the %" PRIu64 " asked for\n", minimumCalls);
     return 1;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,15 @@ void* PickInstance(Bytes& in, HostCallSession::State& s) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(in.U32()) | 1u);
 }
 
+// A viewport for instantiation or resize, which sizes the analysis grid (480
+// wide, up to 4096 rows). Tall grids cost the software renderer seconds a
+// frame, so most odd sizes are kept no taller than wide; one in eight stays tall.
+FFGLViewportStruct OddViewport(Bytes& in) {
+  FFGLViewportStruct vp{in.Size(), in.Size(), in.Size(), in.Size()};
+  if (vp.height > vp.width && in.U8() >= 32) vp.height = vp.width;
+  return vp;
+}
+
 uint32_t PickParam(Bytes& in, const HostCallSession::State& s) {
   const uint8_t k = in.U8();
   if (k < 230) return k % (s.numParams + 2);  // mostly real indices, a few just past the end
@@ -264,11 +274,13 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
 
   auto instantiate = [&](bool fair) {
     if (s.live.size() >= kMaxLive) return;
-    FFGLViewportStruct vp{0, 0, kOutW, kOutH};
-    if (!fair) vp = FFGLViewportStruct{in.Size(), in.Size(), in.Size(), in.Size()};
+    FFGLViewportStruct vp{0, 0, 96, 12};
+    if (!fair) vp = OddViewport(in);
     const bool nullViewport = !fair && in.U8() < 20;
     const zhost::HostGlState state = prepare(0, 0, kOutW, kOutH);
+    const auto t0 = std::chrono::steady_clock::now();
     const FFMixed r = call(FF_INSTANTIATE_GL, FFMixedFromPointer(nullViewport ? nullptr : &vp), nullptr);
+    counts_.instantiateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     checkHostState(state, "instantiation");
     if (r.UIntValue == FF_FAIL && r.PointerValue == reinterpret_cast<void*>(static_cast<uintptr_t>(FF_FAIL)))
       return;
@@ -324,7 +336,7 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
     // The host's viewport: mostly ordinary, sometimes empty, thin, offset or huge.
     int vx = 0, vy = 0, vw = kOutW, vh = kOutH;
     const uint8_t v = in.U8();
-    if (v >= 200) {
+    if (v >= 248) {
       vw = static_cast<int>(std::min<uint32_t>(in.Size(), 16384));
       vh = static_cast<int>(std::min<uint32_t>(in.Size(), 16384));
       // Very large areas only cost time on a software renderer; their sizes
@@ -333,26 +345,41 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
       vx = static_cast<int>(in.U8()) - 128;
       vy = static_cast<int>(in.U8()) - 128;
     } else if (v >= 150) {
-      vw = 8 + v % 90;
-      vh = 8 + (v * 7) % 60;
+      vw = 16 + (v % 50) * 2;
+      vh = std::max(8, vw / (1 + v % 4));
     }
     const zhost::HostGlState state = prepare(vx, vy, vw, vh);
     ++counts_.frames;
-    const FFMixed r = call(FF_PROCESS_OPENGL, FFMixedFromPointer(in.U8() < 4 ? nullptr : &frameStruct), instance);
+    const bool nullFrame = in.U8() < 4;
+    const auto t0 = std::chrono::steady_clock::now();
+    const FFMixed r = call(FF_PROCESS_OPENGL, FFMixedFromPointer(nullFrame ? nullptr : &frameStruct), instance);
+    glFinish();  // the frame's cost, not the next call's
+    counts_.frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (r.UIntValue == FF_SUCCESS) ++counts_.framesSucceeded;
-    checkHostState(state, "a frame");
+    // Said only when the check fails: what the frame was.
+    std::string what = "a frame (viewport " + std::to_string(vx) + "," + std::to_string(vy) + " " +
+                       std::to_string(vw) + "x" + std::to_string(vh) + (nullFrame ? ", no frame structure" : "") +
+                       ", result " + std::to_string(r.UIntValue) + ", inputs " + std::to_string(count);
+    for (uint32_t i = 0; i < count && frameStruct.inputTextures; ++i) {
+      const FFGLTextureStruct* t = list[i];
+      what += t ? " [" + std::to_string(t->Width) + "x" + std::to_string(t->Height) + " in " +
+                      std::to_string(t->HardwareWidth) + "x" + std::to_string(t->HardwareHeight) + " name " +
+                      std::to_string(t->Handle) + "]"
+                : " [null]";
+    }
+    checkHostState(state, (what + ")").c_str());
   };
 
   // A handful of calls per input are instantiations; the rest pick from every code.
   instantiate(true);
   while (!in.Empty()) {
     const uint8_t op = in.U8();
-    if (op < 6) {
+    if (op < 4) {
       // Frames: a few percent of the calls, as they cost the most.
       void* instance = PickInstance(in, s);
       frame(instance);
     } else if (op < 8) {
-      instantiate(op == 6);
+      if (in.U8() < 64) instantiate(op == 6);
     } else if (op < 10) {
       deinstantiate(PickInstance(in, s));
     } else if (op < 40) {
@@ -387,8 +414,14 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
       SetBeatinfoStruct b{in.Float(), in.Float()};
       call(FF_SET_BEATINFO, FFMixedFromPointer(in.U8() < 8 ? nullptr : &b), instance);
     } else if (op < 96) {
+      // The analysis grid follows this size (its height up to 4096 rows), and
+      // tall grids cost the software renderer dearly: most resizes are to
+      // ordinary sizes, so odd ones last a few frames.
       void* instance = PickInstance(in, s);
-      FFGLViewportStruct vp{in.Size(), in.Size(), in.Size(), in.Size()};
+      static const FFUInt32 kOrdinary[][2] = {{64, 8}, {96, 12}, {128, 16}, {kOutW, kOutH}};
+      const uint8_t k = in.U8();
+      FFGLViewportStruct vp{0, 0, kOrdinary[k % 4][0], kOrdinary[k % 4][1]};
+      if (k < 32) vp = OddViewport(in);
       call(FF_RESIZE, FFMixedFromPointer(in.U8() < 20 ? nullptr : &vp), instance);
     } else if (op < 110) {
       // Names, defaults and element names: the prototype's, until deinitialise.

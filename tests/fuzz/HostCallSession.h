@@ -24,6 +24,7 @@ struct Counts {
   uint64_t frames = 0;  // process calls among them
   uint64_t framesSucceeded = 0;
   uint64_t instancesMade = 0;
+  double frameSeconds = 0, instantiateSeconds = 0;  // where the time goes
 };
 
 class HostCallSession {

@@ -173,8 +173,9 @@ TEST_P(FailingFrames, LeaveTheHostStateAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, FailingFrames,
-                         ::testing::Values(FailCase{"analysis", 1.0f}, FailCase{"analysis", 3.0f},
-                                           FailCase{"main", 1.0f}, FailCase{"main", 3.0f}),
+                         ::testing::Values(FailCase{"update", 1.0f}, FailCase{"update", 3.0f},
+                                           FailCase{"analysis", 3.0f}, FailCase{"main", 1.0f},
+                                           FailCase{"main", 3.0f}),
                          [](const auto& info) {
                            return std::string(info.param.where) + (info.param.renderScale > 2 ? "_scaled" : "_full");
                          });
