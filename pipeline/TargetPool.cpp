@@ -20,10 +20,12 @@ struct PoolEntry {
 
 namespace {
 
-// Made on first use and kept until the process ends; entries own their targets.
+// Made on first use; entries own their targets. Destroyed when the library is
+// unloaded (a heap list would leak on every unload); entries then still
+// listed are only forgotten, as no context can be assumed current.
 std::vector<std::unique_ptr<PoolEntry>>& Pool() {
-  static auto* pool = new std::vector<std::unique_ptr<PoolEntry>>();
-  return *pool;
+  static std::vector<std::unique_ptr<PoolEntry>> pool;
+  return pool;
 }
 
 bool Matches(const PoolEntry& e, const void* context, int32_t w, int32_t h) {

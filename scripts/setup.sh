@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-          libgtest-dev zlib1g-dev)
+          libgtest-dev zlib1g-dev
+          clang libclang-rt-14-dev)  # the sanitizer build and the libFuzzer target
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -491,25 +491,35 @@ TEST_F(PreludeProbe, LitLooksKeepSaturatedColoursPremultiplied) {
     }
   lumpy.textures["maskField"] = Texture::FromTexels(8, 8, texels);
   lumpy.vec2s["fieldTexel"] = {0.125f, 0.125f};
-  const char* colours[] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0", "1.0, 1.0, 0.0", "1.0, 0.0, 1.0"};
-  std::vector<std::string> cases;
-  for (const char* c : colours)
-    for (float a : {1.0f, 0.6f, 0.2f})
-      for (int p = 0; p < 9; ++p) {
-        const std::string at =
-            "vec2(" + std::to_string(0.2f + 0.075f * p) + ", " + std::to_string(0.8f - 0.07f * p) + ")";
-        const std::string pm =
-            "vec4(vec3(" + std::string(c) + ") * " + std::to_string(a) + ", " + std::to_string(a) + ")";
-        cases.push_back("vol3DPM(" + pm + ", " + at + ", 1.0)");
-        cases.push_back("make3DPM(" + pm + ", " + at + ", 0.9, 0.6, 0.7)");
-      }
-  const std::vector<Rgba> got = Evaluate(cases, lumpy);
+  // One program evaluates every case from its pixel's column (a case per
+  // branch would make a program too large to compile quickly): five saturated
+  // colours, three coverages, nine places; vol3DPM first, then make3DPM.
+  const std::string probe = R"GLSL(
+vec4 probeCase(int i) {
+  vec3 colours[5] = vec3[5](vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, 1.0),
+                            vec3(1.0, 1.0, 0.0), vec3(1.0, 0.0, 1.0));
+  float coverage[3] = float[3](1.0, 0.6, 0.2);
+  int k = i % 135;
+  float a = coverage[(k / 5) % 3];
+  vec4 pm = vec4(colours[k % 5] * a, a);
+  float p = float(k / 15);
+  vec2 at = vec2(0.2 + 0.075 * p, 0.8 - 0.07 * p);
+  return i < 135 ? vol3DPM(pm, at, 1.0) : make3DPM(pm, at, 0.9, 0.6, 0.7);
+}
+void main() { fragColor = probeCase(int(gl_FragCoord.x)); }
+)GLSL";
+  std::vector<Rgba> got;
+  std::string log;
+  ASSERT_TRUE(probe_->Run(probe, 270, lumpy, &got, &log)) << log;
+  auto describe = [](size_t i) {
+    return std::string(i < 135 ? "vol3DPM" : "make3DPM") + " case " + std::to_string(i % 135);
+  };
   for (size_t i = 0; i < got.size(); ++i) {
     const Rgba& px = got[i];
-    EXPECT_TRUE(px[3] >= 0.0f && px[3] <= 1.0f) << cases[i] << " alpha " << px[3];
+    EXPECT_TRUE(px[3] >= 0.0f && px[3] <= 1.0f) << describe(i) << " alpha " << px[3];
     for (int c = 0; c < 3; ++c)
       EXPECT_TRUE(px[c] >= 0.0f && px[c] <= px[3] + 1e-6f)
-          << cases[i] << "\n  channel " << c << " " << px[c] << " alpha " << px[3];
+          << describe(i) << "\n  channel " << c << " " << px[c] << " alpha " << px[3];
   }
 }
 

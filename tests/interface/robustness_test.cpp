@@ -203,6 +203,28 @@ TEST(HostGlErrors, AnErrorTheHostLeftSurvivesTheFrame) {
   }
 }
 
+// Input names that are no texture (deleted, never made) are a missing input: the frame fails without a GL error or a changed state.
+TEST(BogusInputs, NamesThatAreNoTextureFailTheFrameCleanly) {
+  ztest::Context();
+  FrameHarness h(64, 36);
+  ASSERT_TRUE(h.ok());
+  auto good = h.Upload(Flat(64, 36, 0.4f));
+  ASSERT_EQ(h.Process(good, 0.1), FF_SUCCESS);
+  GLuint deleted = 0;
+  glGenTextures(1, &deleted);
+  glBindTexture(GL_TEXTURE_2D, deleted);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &deleted);
+  for (GLuint name : {deleted, 0xdead0u}) {
+    SCOPED_TRACE(name);
+    ztest::InputTexture bogus = good;
+    bogus.name = name;
+    EXPECT_EQ(h.Process(bogus, 0.2), FF_FAIL);
+    EXPECT_EQ(h.lastStateProblem(), "");
+  }
+  EXPECT_EQ(h.Process(good, 0.3), FF_SUCCESS) << "a good input afterwards renders again";
+}
+
 // An instance that renders in a second context gives up its shared target of
 // the first: the entry's names mean other objects in the second context, and
 // those must survive.
