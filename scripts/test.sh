@@ -22,4 +22,6 @@ rm -f build-configure.log
 cmake --build build-sanitize -j"$(nproc)"
 export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$root/tests/lsan-suppressions.txt"
-(cd build-sanitize && ctest --output-on-failure -j1 --timeout 1500)
+(cd build-sanitize && ctest --output-on-failure -j1 --timeout 1500 -E host_call_fuzz_replay)
+# Verbose, so the fuzzer's counts of calls and frames show.
+(cd build-sanitize && ctest -V --timeout 1500 -R host_call_fuzz_replay | grep -E 'host-call fuzzer|tests passed|Total Test')

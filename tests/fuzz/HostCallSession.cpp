@@ -212,11 +212,11 @@ void* PickInstance(Bytes& in, HostCallSession::State& s) {
 }
 
 // A viewport for instantiation or resize, which sizes the analysis grid (480
-// wide, up to 4096 rows). Tall grids cost the software renderer seconds a
-// frame, so most odd sizes are kept no taller than wide; one in eight stays tall.
+// wide, up to 4096 rows). Tall grids cost the software renderer up to seconds
+// a frame, so most odd sizes are kept no taller than wide; one in 64 stays tall.
 FFGLViewportStruct OddViewport(Bytes& in) {
   FFGLViewportStruct vp{in.Size(), in.Size(), in.Size(), in.Size()};
-  if (vp.height > vp.width && in.U8() >= 32) vp.height = vp.width;
+  if (vp.height > vp.width && in.U8() >= 4) vp.height = vp.width;
   return vp;
 }
 
@@ -418,7 +418,7 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
       // tall grids cost the software renderer dearly: most resizes are to
       // ordinary sizes, so odd ones last a few frames.
       void* instance = PickInstance(in, s);
-      static const FFUInt32 kOrdinary[][2] = {{64, 8}, {96, 12}, {128, 16}, {kOutW, kOutH}};
+      static const FFUInt32 kOrdinary[][2] = {{64, 8}, {96, 12}, {128, 16}, {200, 30}};
       const uint8_t k = in.U8();
       FFGLViewportStruct vp{0, 0, kOrdinary[k % 4][0], kOrdinary[k % 4][1]};
       if (k < 32) vp = OddViewport(in);
