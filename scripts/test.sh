@@ -23,5 +23,7 @@ cmake --build build-sanitize -j"$(nproc)"
 export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$root/tests/lsan-suppressions.txt"
 (cd build-sanitize && ctest --output-on-failure -j1 --timeout 1500 -E host_call_fuzz_replay)
-# Verbose, so the fuzzer's counts of calls and frames show.
-(cd build-sanitize && ctest -V --timeout 1500 -R host_call_fuzz_replay | grep -E 'host-call fuzzer|tests passed|Total Test')
+# Verbose into a log, so the fuzzer's counts of calls and frames can be shown.
+(cd build-sanitize && ctest -V --timeout 1500 -R host_call_fuzz_replay > fuzz-replay.log 2>&1) ||
+  { cat build-sanitize/fuzz-replay.log; exit 1; }
+grep -E 'host-call fuzzer|tests passed|Total Test' build-sanitize/fuzz-replay.log
