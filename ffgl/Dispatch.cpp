@@ -19,15 +19,10 @@ namespace {
 std::unique_ptr<CFFGLPlugin> g_prototype;
 std::vector<CFFGLPlugin*> g_instances;
 PFNLog g_logCallback = nullptr;
-std::string g_textScratch;  // backs the char* answers until the next call
 
 FFMixed Fail() { return FFMixedFromUInt(FF_FAIL); }
 FFMixed Uint(FFUInt32 v) { return FFMixedFromUInt(v); }
 FFMixed Float(float f) { return FFMixedFromFloat(f); }
-FFMixed Text(const std::string& s) {
-  g_textScratch = s;
-  return FFMixedFromPointer(g_textScratch.c_str());
-}
 
 CFFGLPlugin* Prototype() {
   if (!g_prototype && g_CurrPluginInfo) {
@@ -138,8 +133,10 @@ FFMixed ParamEvents(CFFGLPlugin* instance, GetParamEventsStruct* events) {
 FFMixed DispatchInstance(FFUInt32 code, FFMixed in, CFFGLPlugin* inst) {
   switch (code) {
     case FF_GET_PARAMETER_DISPLAY: {
-      if (!inst->GetParam(in.UIntValue)) return Fail();
-      return Text(inst->GetParameterDisplay(in.UIntValue));
+      // Hosts may ask for several texts before copying any: each parameter
+      // answers from its own buffer.
+      const char* text = inst->GetParameterDisplayForHost(in.UIntValue);
+      return text ? FFMixedFromPointer(text) : Fail();
     }
     case FF_SET_PARAMETER: {
       auto* s = static_cast<const SetParameterStruct*>(in.PointerValue);

@@ -1,6 +1,8 @@
 #include "ffgl/Params.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace ffglqs {
@@ -25,6 +27,13 @@ std::string Param::DisplayText() const {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value_));
   return buf;
+}
+
+const char* Param::StoreHostDisplay(const std::string& text) {
+  const size_t n = std::min(text.size(), sizeof hostDisplay_ - 1);
+  std::memcpy(hostDisplay_, text.data(), n);
+  hostDisplay_[n] = '\0';
+  return hostDisplay_;
 }
 
 const char* Param::ElementName(FFUInt32) const { return nullptr; }
@@ -77,7 +86,16 @@ ParamOption::ParamOption(std::string name, std::vector<std::string> labels, FFUI
 void ParamOption::SetValue(float value) {
   const float count = static_cast<float>(labels_.size());
   // The comparison is false for NaN, so a NaN also stores 0.
-  Param::SetValue(value >= 0.0f && value < count ? value : 0.0f);
+  if (!(value >= 0.0f && value < count)) {
+    Param::SetValue(0.0f);
+    return;
+  }
+  // Whole indices only: the panel shows the nearest label (halves up), and the
+  // shaders and the frame compare the stored value with 0.5, so a fraction
+  // would show one label while running another.
+  const float nearest = std::floor(value + 0.5f);
+  const float last = count - 1.0f;
+  Param::SetValue(nearest > last ? last : nearest);
 }
 
 FFUInt32 ParamOption::Index() const {

@@ -30,6 +30,10 @@ class Param {
   virtual bool IsText() const { return false; }
   // The value as the host shows it.
   virtual std::string DisplayText() const;
+  // Copies text into this parameter's own display buffer, for hosts that keep
+  // the pointer: it stays valid as long as the parameter (so the instance)
+  // does and changes only when this parameter's display text is asked again.
+  const char* StoreHostDisplay(const std::string& text);
   virtual RangeStruct GetRange() const { return RangeStruct{0.0f, 1.0f}; }
   virtual FFUInt32 NumElements() const { return 0; }
   virtual const char* ElementName(FFUInt32 index) const;
@@ -49,6 +53,8 @@ class Param {
   FFUInt32 type_;
   bool visible_ = true;
   FFUInt64 events_ = 0;
+  // Longer texts are cut; a fixed array never moves, unlike a string's storage.
+  char hostDisplay_[256] = {};
 };
 
 class ParamRange : public Param {
@@ -85,8 +91,9 @@ class ParamOption : public Param {
   static std::shared_ptr<ParamOption> Create(std::string name, std::vector<std::string> labels,
                                              FFUInt32 defaultIndex);
   ParamOption(std::string name, std::vector<std::string> labels, FFUInt32 defaultIndex);
-  // Stores an index within the labels; anything else (negative, too large,
-  // not a number) stores 0.
+  // Stores the nearest whole index (halves up, as the display rounds) of a
+  // value within the labels; anything else (negative, too large, not a
+  // number) stores 0.
   void SetValue(float value) override;
   std::string DisplayText() const override;
   FFUInt32 NumElements() const override { return static_cast<FFUInt32>(labels_.size()); }

@@ -13,6 +13,11 @@ std::string CFFGLPlugin::GetParameterDisplay(FFUInt32 index) {
   return p ? p->DisplayText() : std::string();
 }
 
+const char* CFFGLPlugin::GetParameterDisplayForHost(FFUInt32 index) {
+  ffglqs::Param* p = GetParam(index);
+  return p ? p->StoreHostDisplay(GetParameterDisplay(index)) : nullptr;
+}
+
 FFResult CFFGLPlugin::SetFloatParameter(FFUInt32 index, float value) {
   ffglqs::Param* p = GetParam(index);
   if (!p || p->IsText()) return FF_FAIL;

@@ -43,6 +43,8 @@ class CFFGLPlugin : public CFFGLPluginManager {
   virtual FFResult InitGL(const FFGLViewportStruct* viewport) = 0;
   virtual FFResult DeInitGL() = 0;
   virtual std::string GetParameterDisplay(FFUInt32 index);
+  // The display text in the parameter's own buffer (null for an unknown index).
+  const char* GetParameterDisplayForHost(FFUInt32 index);
   virtual FFResult SetFloatParameter(FFUInt32 index, float value);
   virtual FFResult SetTextParameter(FFUInt32 index, const char* text);
   virtual float GetFloatParameter(FFUInt32 index);

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/HostStateGuard.h"
 #include "ffgl/KitShaders.h"
 
 namespace ffglqs {
@@ -35,7 +36,7 @@ std::string Plugin::ParameterDeclarations() const {
 void Plugin::SendDefaultUniforms(const ffglex::GlProgram& program) const {
   program.SetFloat("time", clock_.time);
   program.SetFloat("deltaTime", clock_.deltaTime);
-  program.SetInt("frame", clock_.frame);
+  program.SetInt("frame", clock_.FrameUniform());
   program.SetVec2("resolution", static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
   program.SetFloat("bpm", bpm_);
   program.SetFloat("phase", barPhase_);
@@ -61,15 +62,19 @@ void Plugin::SendParams(const ffglex::GlProgram& program) const {
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
   clock_.Step(zyk::DeterministicClockEnabled(), zyk::WallClockNs());
-  const ffglex::GlProgram& program = MainProgram();
-  glUseProgram(program.name());
-  SendDefaultUniforms(program);
-  SendParams(program);
-  Update();
-  const FFResult result = Render(frame);
+  FFResult result = FF_FAIL;
+  {
+    // Restores the host's bindings on every way out, a throw included.
+    ffglex::HostStateGuard hostState;
+    const ffglex::GlProgram& program = MainProgram();
+    glUseProgram(program.name());
+    SendDefaultUniforms(program);
+    SendParams(program);
+    Update();
+    result = Render(frame);
+  }
   for (const auto& p : Params())
     if (p->GetType() == FF_TYPE_EVENT) p->SetValue(0.0f);
-  glUseProgram(0);
   return result;
 }
 

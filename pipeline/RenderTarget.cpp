@@ -14,9 +14,9 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (w > maxSize || h > maxSize) return false;
 
-  // Judge only our own calls; bounded, as a lost context may keep reporting.
-  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-  }
+  // The GL error flags belong to the host: reading them would swallow errors
+  // it left pending. Our calls are judged by what they made instead (the
+  // allocated size, the framebuffer's completeness).
   GLint prevTexture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
   glGenFramebuffers(1, &framebuffer);
@@ -32,8 +32,11 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  GLint madeWidth = 0, madeHeight = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
-  const bool allocated = glGetError() == GL_NO_ERROR;
+  const bool allocated = madeWidth == w && madeHeight == h;
 
   GLenum status = 0;
   {

@@ -20,10 +20,12 @@ struct PoolEntry {
 
 namespace {
 
-// Made on first use and kept until the process ends; entries own their targets.
+// Made on first use; entries own their targets. Destroyed when the library is
+// unloaded (a heap list would leak on every unload); entries then still
+// listed are only forgotten, as no context can be assumed current.
 std::vector<std::unique_ptr<PoolEntry>>& Pool() {
-  static auto* pool = new std::vector<std::unique_ptr<PoolEntry>>();
-  return *pool;
+  static std::vector<std::unique_ptr<PoolEntry>> pool;
+  return pool;
 }
 
 bool Matches(const PoolEntry& e, const void* context, int32_t w, int32_t h) {
@@ -63,7 +65,14 @@ void PoolReference::Release() {
   if (e->refCount-- > 1) return;
   auto& pool = Pool();
   auto it = std::find_if(pool.begin(), pool.end(), [e](const auto& p) { return p.get() == e; });
-  e->target.Release();
+  // GL names belong to the context that made them: with another context
+  // current the same names may be that context's objects. Deleting them there
+  // would destroy someone else's texture, so the entry's objects are left to
+  // their own context (a leak, freed when the host destroys that context).
+  if (platform::CurrentGlContext() == e->context)
+    e->target.Release();
+  else
+    e->target = RenderTarget();
   if (it != pool.end()) pool.erase(it);
 }
 

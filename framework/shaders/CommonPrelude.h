@@ -235,8 +235,12 @@ vec3 vol3D(vec3 col, vec2 uv, float amt) {
   return mix(col, lit, amt * smoothstep(0.02, 0.25, F.r + 0.5 * F.g));
 }
 vec4 vol3DPM(vec4 pm, vec2 uv, float amt) {
-  vec3 c = pm.a > 0.0001 ? pm.rgb / pm.a : vec3(0.0);
-  return vec4(vol3D(c, uv, amt) * pm.a, pm.a);
+  // The light's rim and highlight terms can lift a channel past 1 and a large
+  // amount can push one below 0; clamped before premultiplying, so the result
+  // stays a valid premultiplied colour for effects that return it directly.
+  float a = clamp(pm.a, 0.0, 1.0);
+  vec3 c = a > 0.0001 ? clamp(pm.rgb / a, 0.0, 1.0) : vec3(0.0);
+  return vec4(clamp(vol3D(c, uv, amt), 0.0, 1.0) * a, a);
 }
 // Central differences per field unit; for mask channels it points inward.
 vec2 fieldGrad(vec2 p, int ch) {
@@ -297,7 +301,9 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
   float fr = (1.0 - N.z) * (1.0 - N.z);
   vec3 col = mix(c0, c1, df) * (0.45 + 0.7 * df) + hi * sp * (0.4 + gloss) + c1 * fr * 0.35;
   float al = smoothstep(0.0, 0.15, w);
-  return vec4(col * al, al);
+  // Light tubes and highlights exceed 1 before clamping; a premultiplied
+  // colour above its coverage would composite as added light.
+  return vec4(clamp(col, 0.0, 1.0) * al, al);
 }
 
 // Studio look over an effect's premultiplied output: relief lighting with a
@@ -309,7 +315,8 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
   _heightSlopes(uv, F, gB, gL, gM);
   vec3 N = normalize(vec3(-(7.5 * gB + 2.2 * gL) * relief, 1.0));
 
-  vec3 c = fx.a > 0.0001 ? fx.rgb / fx.a : vec3(0.0);
+  fx = clamp(fx, 0.0, 1.0);
+  vec3 c = fx.a > 0.0001 ? clamp(fx.rgb / fx.a, 0.0, 1.0) : vec3(0.0);
   float cm = max(c.r, max(c.g, c.b));
   vec3 hueC = cm > 0.001 ? c / cm : vec3(1.0);
 
@@ -331,13 +338,16 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
            + vec3(1.0, 0.97, 0.92) * (0.95 * coat + 0.18 * broad)
            + mix(vec3(0.65, 0.8, 1.0), hueC, 0.65) * fres * wrapR * 0.9;
   lit = 1.0 - exp(-1.7 * lit);
-  lit = mix(vec3(luma(lit)), lit, 1.18);
+  // The saturation push extrapolates away from grey: a saturated colour goes
+  // above 1 in its strong channel and below 0 in the weak ones. Clamped, or
+  // the premultiplied result leaves 0..alpha (glow and dark fringes).
+  lit = clamp(mix(vec3(luma(lit)), lit, 1.18), 0.0, 1.0);
   vec4 r = vec4(mix(c, lit, clamp(1.1 * relief, 0.0, 1.0)) * fx.a, fx.a);
 
   vec2 g = fieldGrad(uv, 2);
   vec2 inward = length(g) > 0.001 ? normalize(g) * 0.015 : vec2(0.0);
   vec4 s4 = srcPM(uv + inward);
-  vec3 tint = fx.a > 0.25 ? c : (s4.a > 0.001 ? s4.rgb / s4.a : vec3(0.6));
+  vec3 tint = fx.a > 0.25 ? c : (s4.a > 0.001 ? clamp(s4.rgb / s4.a, 0.0, 1.0) : vec3(0.6));
   vec4 rim = rimTube3(uv, edge, 0.3 * tint, 1.15 * tint + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
   vec4 res = over(rim, r);
 

@@ -49,7 +49,9 @@ void main() {
   fxMainZyk();
 #if FX_MAKE_3D == 1 && FX_SKIP_MAKE_3D == 0
   if (Studio_3D > 0.001) {
-    fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
+    // The look's lighting is unbounded arithmetic; what leaves the wrapper
+    // must still be a premultiplied colour (0..alpha, alpha 0..1).
+    fragColor = safePM(make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7));
   }
 #endif
 #if FX_MOTION_REVEAL == 1 && FX_SKIP_REVEAL == 0

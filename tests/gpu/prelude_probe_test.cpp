@@ -477,5 +477,51 @@ TEST_F(PreludeProbe, Make3DPMShadowOnlyNextToTheSubject) {
       subject);
 }
 
+// Saturated colours lit over a lumpy field: both looks must hand back valid
+// premultiplied colour (every channel within 0..alpha), whatever the slopes.
+TEST_F(PreludeProbe, LitLooksKeepSaturatedColoursPremultiplied) {
+  ProbeSetup lumpy = DefaultSetup();
+  std::vector<Rgba> texels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      auto h = [&](float k) {
+        return std::fabs(std::fmod(std::sin(x * 12.9898f + y * 78.233f + k) * 43758.5453f, 1.0f));
+      };
+      texels.push_back({h(0.0f), h(1.0f), h(2.0f), h(3.0f)});
+    }
+  lumpy.textures["maskField"] = Texture::FromTexels(8, 8, texels);
+  lumpy.vec2s["fieldTexel"] = {0.125f, 0.125f};
+  // One program evaluates every case from its pixel's column (a case per
+  // branch would make a program too large to compile quickly): five saturated
+  // colours, three coverages, nine places; vol3DPM first, then make3DPM.
+  const std::string probe = R"GLSL(
+vec4 probeCase(int i) {
+  vec3 colours[5] = vec3[5](vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, 1.0),
+                            vec3(1.0, 1.0, 0.0), vec3(1.0, 0.0, 1.0));
+  float coverage[3] = float[3](1.0, 0.6, 0.2);
+  int k = i % 135;
+  float a = coverage[(k / 5) % 3];
+  vec4 pm = vec4(colours[k % 5] * a, a);
+  float p = float(k / 15);
+  vec2 at = vec2(0.2 + 0.075 * p, 0.8 - 0.07 * p);
+  return i < 135 ? vol3DPM(pm, at, 1.0) : make3DPM(pm, at, 0.9, 0.6, 0.7);
+}
+void main() { fragColor = probeCase(int(gl_FragCoord.x)); }
+)GLSL";
+  std::vector<Rgba> got;
+  std::string log;
+  ASSERT_TRUE(probe_->Run(probe, 270, lumpy, &got, &log)) << log;
+  auto describe = [](size_t i) {
+    return std::string(i < 135 ? "vol3DPM" : "make3DPM") + " case " + std::to_string(i % 135);
+  };
+  for (size_t i = 0; i < got.size(); ++i) {
+    const Rgba& px = got[i];
+    EXPECT_TRUE(px[3] >= 0.0f && px[3] <= 1.0f) << describe(i) << " alpha " << px[3];
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(px[c] >= 0.0f && px[c] <= px[3] + 1e-6f)
+          << describe(i) << "\n  channel " << c << " " << px[c] << " alpha " << px[3];
+  }
+}
+
 }  // namespace
 }  // namespace zprobe

@@ -145,7 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCase{"option far beyond", 15, 1e9f, 0.0f, "None"},
                       SetCase{"option negative", 18, -1.0f, 0.0f, "Full Frame"},
                       SetCase{"option NaN", 19, kNaN, 0.0f, "Alpha (ZykAlpha)"},
-                      SetCase{"option +inf", 21, kInf, 0.0f, "Auto"}),
+                      SetCase{"option +inf", 21, kInf, 0.0f, "Auto"},
+                      // Halves and fractions store the index the panel shows.
+                      SetCase{"option half rounds up", 18, 0.5f, 1.0f, "Person"},
+                      SetCase{"option just below half", 7, 0.49f, 0.0f, "No Motion"},
+                      SetCase{"option two and a half", 21, 2.5f, 3.0f, "50%"},
+                      SetCase{"option fraction", 15, 4.7f, 5.0f, "Water"},
+                      SetCase{"option half past last", 19, 1.5f, 1.0f, "Luma Key"},
+                      SetCase{"option negative zero", 18, -0.0f, 0.0f, "Full Frame"}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)

@@ -30,7 +30,7 @@ TEST_P(DeterministicClock, FollowsHostTime) {
     clock.Step(true, 0);
     ++frame;
     SCOPED_TRACE(frame);
-    EXPECT_EQ(clock.frame, frame);
+    EXPECT_EQ(clock.frame, static_cast<uint32_t>(frame));
     EXPECT_NEAR(clock.time, s.time, 1e-3f);
     EXPECT_NEAR(clock.deltaTime, s.deltaTime, 1e-3f);
   }
@@ -68,7 +68,7 @@ TEST(WallClock, FirstDeltaIsTheWholeTimeSinceConstruction) {
   clock.Step(false, 3'600'000'000);
   EXPECT_NEAR(clock.time, 2.6f, 1e-6f);
   EXPECT_NEAR(clock.deltaTime, 0.1f, 1e-6f);
-  EXPECT_EQ(clock.frame, 2);
+  EXPECT_EQ(clock.frame, 2u);
 }
 
 TEST(WallClock, IgnoresHostTimeAndIsNotClamped) {
@@ -78,6 +78,24 @@ TEST(WallClock, IgnoresHostTimeAndIsNotClamped) {
   clock.Step(false, 10'000'000'000);
   EXPECT_FLOAT_EQ(clock.time, 10.0f);
   EXPECT_FLOAT_EQ(clock.deltaTime, 10.0f);
+}
+
+// A show that runs for years: the count wraps without overflowing, and the
+// shaders' signed uniform starts again at 0 instead of turning negative.
+TEST(FrameCounter, WrapsExplicitlyPastTheLargestUniform) {
+  zyk::EffectClock clock;
+  clock.frame = 0x7ffffffeu;
+  clock.Step(true, 0);
+  EXPECT_EQ(clock.FrameUniform(), 0x7fffffff);
+  clock.Step(true, 0);
+  EXPECT_EQ(clock.frame, 0x80000000u);
+  EXPECT_EQ(clock.FrameUniform(), 0);
+  clock.Step(true, 0);
+  EXPECT_EQ(clock.FrameUniform(), 1);
+  clock.frame = 0xffffffffu;
+  clock.Step(false, 0);
+  EXPECT_EQ(clock.frame, 0u);
+  EXPECT_EQ(clock.FrameUniform(), 0);
 }
 
 }  // namespace
