@@ -1,7 +1,8 @@
 // Body physics on the field grid: the body's velocity from optical flow on the
 // mask and luma, and an inertial spring that swings against its acceleration.
 // Owns the physics and spring-velocity pairs (one shared index), a framebuffer
-// per index that writes both targets of that index in one draw, and the program.
+// per index that writes both targets of that index in one draw, the signal
+// target of the flow window, and the programs.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +22,31 @@ class BodyPhysics {
   uint32_t Run(const FrameContext& ctx, float inertia);
   void Release();
   uint32_t Newest() const { return physics_[newest_].texture; }
+  uint32_t NewestSpringVelocity() const { return springVelocity_[newest_].texture; }
 
   // The spring's drive: Inertia within its range 0..2, 1 when not a number.
   static float DriveInertia(float inertia);
 
-  // Test seam: a fragment text to compile instead of the real one.
+  // Test seam: a fragment text to compile instead of the real ones; it is drawn
+  // over the whole grid in one draw, without the signal pre-pass.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
+
+  // Texels along each side of the grid drawn by the direct program: the flow
+  // window reaches 3 texels out, its differences one more, and one more keeps
+  // even the zero-weight texel of each bilinear read off the clamped edge.
+  static constexpr int32_t kBorderTexels = 5;
 
  private:
   bool MakePairFramebuffer(int index);
   void ReleasePairFramebuffers();
+  bool UsesSignalPrePass() const;
+  // The interior from the signal target, the border with the direct program.
+  void DrawSplit(int write, const FrameContext& ctx, float inertia) const;
 
-  ffglex::GlProgram program_;
+  ffglex::GlProgram program_;          // direct: the whole grid, or only its border
+  ffglex::GlProgram interiorProgram_;  // the flow window from the signal target
+  ffglex::GlProgram signalProgram_;
+  RenderTarget signal_;  // 32-bit float: (signal, its x and y differences, previous signal)
   RenderTarget physics_[2], springVelocity_[2];
   // Index i draws into physics_[i] (attachment 0) and springVelocity_[i] (attachment 1).
   uint32_t pairFramebuffer_[2] = {0, 0};
