@@ -1,8 +1,8 @@
 // Body physics on the field grid: the body's velocity from optical flow on the
 // mask and luma, and an inertial spring that swings against its acceleration.
 // Owns the physics and spring-velocity pairs (one shared index), a framebuffer
-// per index that writes both targets of that index in one draw, the signal
-// target of the flow window, and the programs.
+// per index that writes both targets of that index in one draw, the pre-pass
+// targets that the interior reads (signal and spread), and the programs.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,11 @@ class BodyPhysics {
   // The spring's drive: Inertia within its range 0..2, 1 when not a number.
   static float DriveInertia(float inertia);
 
+  // Test seam: replaces the newest physics and spring-velocity fields with the
+  // given RGBA float texels (row 0 at the bottom, at the size of the targets),
+  // so that two instances can step from the same state.
+  void LoadNewestForTesting(const float* physics, const float* springVelocity);
+
   // Test seam: a fragment text to compile instead of the real ones; it is drawn
   // over the whole grid in one draw, without the signal pre-pass.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
@@ -39,6 +44,8 @@ class BodyPhysics {
  private:
   bool MakePairFramebuffer(int index);
   void ReleasePairFramebuffers();
+  bool MakePrePassTargets(int32_t w, int32_t h);
+  void ReleasePrePassTargets();
   bool UsesSignalPrePass() const;
   // The interior from the signal target, the border with the direct program.
   void DrawSplit(int write, const FrameContext& ctx, float inertia) const;
@@ -47,6 +54,8 @@ class BodyPhysics {
   ffglex::GlProgram interiorProgram_;  // the flow window from the signal target
   ffglex::GlProgram signalProgram_;
   RenderTarget signal_;  // 32-bit float: (signal, its x and y differences, previous signal)
+  RenderTarget spread_;  // what the neighbour spread reads: (soft mask, body velocity, 0), as stored
+  uint32_t prePassFramebuffer_ = 0;  // writes signal_ (output 0) and spread_ (output 1)
   RenderTarget physics_[2], springVelocity_[2];
   // Index i draws into physics_[i] (attachment 0) and springVelocity_[i] (attachment 1).
   uint32_t pairFramebuffer_[2] = {0, 0};

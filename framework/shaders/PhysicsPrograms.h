@@ -120,13 +120,18 @@ void main() {
 // Everything here is linear in the stored fields, so bilinear reads of this
 // target between texel centres give what bilinear reads of the fields would.
 // Written to a 32-bit float target: no rounding on the way.
-// Output: (signal, d signal / dx, d signal / dy, previous signal), derivatives
+// Output 0: (signal, d signal / dx, d signal / dy, previous signal), derivatives
 // in field coordinates (divided by 2 e, as the flow window takes them).
+// Output 1: what the neighbour spread reads, packed so that it is one read per
+// neighbour: (soft mask, body velocity, 0), copied as stored (16-bit float in,
+// 16-bit float out), so its filtered reads are those of the fields themselves.
 inline constexpr const char* kPhysicsSignalFS = R"GLSL(#version 410 core
 in vec2 uv;
-out vec4 signalOut;
+layout(location = 0) out vec4 signalOut;
+layout(location = 1) out vec4 spreadOut;
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
+uniform sampler2D physTex;
 uniform vec2 fieldTexel;
 
 float sigAt(ivec2 t, ivec2 last) {
@@ -141,11 +146,15 @@ void main() {
   float gx = (sigAt(c + ivec2(1, 0), last) - sigAt(c - ivec2(1, 0), last)) / (2.0 * fieldTexel.x);
   float gy = (sigAt(c + ivec2(0, 1), last) - sigAt(c - ivec2(0, 1), last)) / (2.0 * fieldTexel.y);
   signalOut = vec4(sigAt(c, last), gx, gy, 0.75 * p.b + 0.25 * p.a);
+  spreadOut = vec4(texelFetch(fieldTex, c, 0).g, texelFetch(physTex, c, 0).rg, 0.0);
 }
 )GLSL";
 
 // The physics away from the grid's border, where the flow window and every
-// difference around it stay on the grid: the window reads the signal target.
+// difference around it stay on the grid: the window reads the signal target,
+// the neighbour spread the spread target. Reads that fall on texel centres (the
+// centre, and window positions whose offsets are whole texels) read the texel
+// by index: a filtered read there is that texel.
 // Near the border the edge clamp would make those reads differ from the
 // difference of clamped reads, so the border keeps kPhysicsFS (drawn there by
 // the pass). Everything after the window sums is kPhysicsFS's text unchanged.
@@ -157,6 +166,7 @@ uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
 uniform sampler2D signalTex;
+uniform sampler2D spreadTex;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -175,9 +185,10 @@ bool isFinite(float x) { return !(isnan(x) || isinf(x)); }
 
 void main() {
   vec2 e = fieldTexel;
-  vec4 F = finite4(texture(fieldTex, uv));
-  vec4 Pp = finite4(texture(physTex, uv));
-  vec4 Vp = finite4(texture(physVTex, uv));
+  ivec2 c = ivec2(gl_FragCoord.xy);
+  vec4 F = finite4(texelFetch(fieldTex, c, 0));
+  vec4 Pp = finite4(texelFetch(physTex, c, 0));
+  vec4 Vp = finite4(texelFetch(physVTex, c, 0));
 
   float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
   for (int j = -2; j <= 2; ++j) {
@@ -211,8 +222,9 @@ void main() {
   for (int k = 0; k < 8; ++k) {
     float ang = 6.28318531 * float(k) / 8.0;
     vec2 q = uv + vec2(cos(ang), sin(ang)) * e * 2.5;
-    float w = 0.3 + clamp(texture(fieldTex, q).g, 0.0, 1.0);
-    nbrSum += finite2(texture(physTex, q).rg) * w;
+    vec4 n = texture(spreadTex, q);
+    float w = 0.3 + clamp(n.r, 0.0, 1.0);
+    nbrSum += finite2(n.gb) * w;
     nbrW += w;
   }
   vec2 nbr = nbrSum / nbrW;

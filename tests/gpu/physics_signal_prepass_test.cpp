@@ -1,8 +1,8 @@
 // The body physics draws its interior from a pre-computed signal target and
 // its border with the direct program. Both must give what the straightforward
 // program (every window position reading the mask field itself) gives, texel
-// for texel, over a run of frames in which the body moves, the spring swings
-// and structure sits on the border.
+// for texel, stepping from the same state in every frame of a run in which the
+// body moves, the spring swings and structure sits on the border.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -25,21 +25,19 @@ namespace {
 
 constexpr int kW = 64, kH = 40;
 
-// Why this tolerance: both versions sum the same window terms in the same
-// order; they differ only in where float32 rounding happens (a bilinear read of
-// pre-computed differences against the difference of two bilinear reads, about
-// 1e-7 of the signal scaled by the 1 / (2 texel) of the difference). The
-// targets are 16-bit floats (11 significant bits), so such a difference shows
-// at most as a different rounding of the last bit, 2^-11 of the value, and
-// feeds back through the next frames a few times. 4 half-float steps of the
-// value (plus a floor for values near 0) bounds that with room; a changed
-// formula, window, weight or border texel shows as far more.
-// The spring velocity takes the body velocity's change, (vel - previous vel),
-// times 3 x inertia: a last-bit difference in the stored previous velocity
-// arrives there as an absolute difference of 3 x inertia x that bit, so its
-// channels r and g also allow 3 x inertia x 2 half-float steps of the largest
-// body velocity of the frame.
-constexpr float kRelTolerance = 4.0f / 2048.0f;
+// Why this tolerance: each frame both versions step from the same state, so
+// they differ only in where float32 rounding happens: a filtered read of
+// pre-computed differences against the difference of filtered reads (about
+// 1e-7 of the signal), and texel-centre reads by index against filtered reads
+// whose coordinate is a float-rounding away from the centre. The targets are
+// 16-bit floats (11 significant bits), and the driver may round either of two
+// nearly equal results to neighbouring half floats, so a value may move by a
+// step of its last bit, 2^-11 of it; the spring velocity takes the body
+// velocity's change times 3 x inertia, so a step there arrives 3 x inertia
+// times over. Two steps of the value, the spring velocity's share of the
+// largest body velocity, and a floor of 1e-4 for values near 0 bound that; a
+// changed formula, window, weight or border texel moves values by 1e-2 or more.
+constexpr float kRelTolerance = 2.0f / 2048.0f;
 constexpr float kAbsTolerance = 1e-4f;
 constexpr float kHalfStep = 1.0f / 2048.0f;
 
@@ -144,6 +142,7 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   // The split draw scissors; what it found must be back afterwards.
   glScissor(1, 2, 3, 4);
   float largestVelocity = 0.0f, largestDisplacement = 0.0f;
+  std::vector<float> physRef, springRef;
   // The disc starts near the bottom-left corner, crosses the grid diagonally,
   // stops, then runs into the right border; the interval changes on the way.
   for (int frame = 0; frame < 14; ++frame) {
@@ -153,6 +152,11 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
     Upload(MaskFieldFrame(cx, cy));
     ctx.dt = frame % 3 == 2 ? 1.0f / 30.0f : 1.0f / 60.0f;
     const float inertia = frame < 9 ? 1.0f : 2.0f;
+    // Both step from the state the straightforward program reached.
+    if (frame > 0) {
+      split_.LoadNewestForTesting(physRef.data(), springRef.data());
+      reference_.LoadNewestForTesting(physRef.data(), springRef.data());
+    }
     split_.Run(ctx, inertia);
     reference_.Run(ctx, inertia);
     GLint box[4] = {0, 0, 0, 0};
@@ -161,9 +165,9 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
     EXPECT_TRUE(box[0] == 1 && box[1] == 2 && box[2] == 3 && box[3] == 4);
 
     const std::vector<float> phys = ReadBack(split_.Newest());
-    const std::vector<float> physRef = ReadBack(reference_.Newest());
+    physRef = ReadBack(reference_.Newest());
     const std::vector<float> spring = ReadBack(split_.NewestSpringVelocity());
-    const std::vector<float> springRef = ReadBack(reference_.NewestSpringVelocity());
+    springRef = ReadBack(reference_.NewestSpringVelocity());
     float frameVelocity = 0.0f;
     for (size_t i = 0; i < physRef.size(); i += 4)
       frameVelocity = std::max({frameVelocity, std::fabs(physRef[i]), std::fabs(physRef[i + 1])});
