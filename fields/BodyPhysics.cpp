@@ -14,13 +14,12 @@ namespace zyk {
 
 bool BodyPhysics::Initialise() {
   if (override_) return program_.Compile(kAuxiliaryVS, override_);
-  return program_.Compile(kAuxiliaryVS, kPhysicsFS) && interiorProgram_.Compile(kAuxiliaryVS, kPhysicsInteriorFS) &&
+  return program_.Compile(kAuxiliaryVS, kPhysicsFS) && stepProgram_.Compile(kAuxiliaryVS, kPhysicsStepFS) &&
          signalProgram_.Compile(kAuxiliaryVS, kPhysicsSignalFS);
 }
 
 bool BodyPhysics::UsesSignalPrePass() const {
-  return !override_ && interiorProgram_.IsReady() && signalProgram_.IsReady() && prePassFramebuffer_ &&
-         signal_.width > 2 * kBorderTexels && signal_.height > 2 * kBorderTexels;
+  return !override_ && stepProgram_.IsReady() && signalProgram_.IsReady() && prePassFramebuffer_;
 }
 
 float BodyPhysics::DriveInertia(float inertia) {
@@ -87,7 +86,7 @@ bool BodyPhysics::MakeTargets(int32_t w, int32_t h) {
     springVelocity_[i].ClearTransparent();
   }
   // Without the pre-pass targets the pass still runs, all of it direct.
-  if (!override_) MakePrePassTargets(w, h);
+  if (!override_) MakePrePassTargets(w + 2 * kPrePassMargin, h + 2 * kPrePassMargin);
   for (int i = 0; i < 2; ++i) {
     if (!MakePairFramebuffer(i)) {
       ReleasePairFramebuffers();
@@ -113,53 +112,13 @@ void SetPhysicsUniforms(const ffglex::GlProgram& p, const FrameContext& ctx, flo
   p.SetFloat("inertia", BodyPhysics::DriveInertia(inertia));
 }
 
-// Turns the scissor test on and gives back the test and box it found.
-class ScopedScissor {
- public:
-  ScopedScissor() {
-    enabled_ = glIsEnabled(GL_SCISSOR_TEST);
-    glGetIntegerv(GL_SCISSOR_BOX, box_);
-    glEnable(GL_SCISSOR_TEST);
-  }
-  ~ScopedScissor() {
-    glScissor(box_[0], box_[1], box_[2], box_[3]);
-    if (!enabled_) glDisable(GL_SCISSOR_TEST);
-  }
-  ScopedScissor(const ScopedScissor&) = delete;
-  ScopedScissor& operator=(const ScopedScissor&) = delete;
-
- private:
-  GLboolean enabled_ = GL_FALSE;
-  GLint box_[4] = {0, 0, 0, 0};
-};
-
 }  // namespace
-
-void BodyPhysics::DrawSplit(int write, const FrameContext& ctx, float inertia) const {
-  const RenderTarget& target = physics_[write];
-  const int32_t w = target.width, h = target.height, b = kBorderTexels;
-  const float warm = WarmFlag(warmup_);
-  ScopedScissor scissor;
-  {
-    const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture,
-                            signal_.texture, spread_.texture};
-    glScissor(b, b, w - 2 * b, h - 2 * b);
-    DrawPass(pairFramebuffer_[write], w, h, interiorProgram_, tex, *ctx.quad,
-             [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
-  }
-  // Bottom, top, then the left and right between them: each border texel once.
-  const int32_t strips[4][4] = {{0, 0, w, b}, {0, h - b, w, b}, {0, b, b, h - 2 * b}, {w - b, b, b, h - 2 * b}};
-  const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture};
-  for (const auto& s : strips) {
-    glScissor(s[0], s[1], s[2], s[3]);
-    DrawPass(pairFramebuffer_[write], w, h, program_, tex, *ctx.quad,
-             [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
-  }
-}
 
 uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
   const int write = 1 - newest_;
   if (!program_.IsReady() || !pairFramebuffer_[write]) return Newest();
+  const RenderTarget& target = physics_[write];
+  const float warm = WarmFlag(warmup_);
   if (UsesSignalPrePass()) {
     const uint32_t tex[] = {ctx.maskField, springVelocity_[newest_].texture, physics_[newest_].texture};
     DrawPass(prePassFramebuffer_, signal_.width, signal_.height, signalProgram_, tex, *ctx.quad,
@@ -169,11 +128,12 @@ uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
       p.SetInt("physTex", 2);
       p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
     });
-    DrawSplit(write, ctx, inertia);
+    const uint32_t stepTex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture,
+                                signal_.texture, spread_.texture};
+    DrawPass(pairFramebuffer_[write], target.width, target.height, stepProgram_, stepTex, *ctx.quad,
+             [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
   } else {
-    const RenderTarget& target = physics_[write];
     const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture};
-    const float warm = WarmFlag(warmup_);
     DrawPass(pairFramebuffer_[write], target.width, target.height, program_, tex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
   }
@@ -195,7 +155,7 @@ void BodyPhysics::LoadNewestForTesting(const float* physics, const float* spring
 
 void BodyPhysics::Release() {
   program_.Release();
-  interiorProgram_.Release();
+  stepProgram_.Release();
   signalProgram_.Release();
   ReleasePrePassTargets();
   ReleasePairFramebuffers();

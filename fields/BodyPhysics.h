@@ -36,10 +36,10 @@ class BodyPhysics {
   // over the whole grid in one draw, without the signal pre-pass.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
-  // Texels along each side of the grid drawn by the direct program: the flow
-  // window reaches 3 texels out, its differences one more, and one more keeps
-  // even the zero-weight texel of each bilinear read off the clamped edge.
-  static constexpr int32_t kBorderTexels = 5;
+  // The pre-pass targets extend the grid by this many texels on every side,
+  // holding what the edge clamp makes of reads beyond the grid (see the signal
+  // program); one suffices, as every texel further out would hold the same.
+  static constexpr int32_t kPrePassMargin = 1;
 
  private:
   bool MakePairFramebuffer(int index);
@@ -47,11 +47,9 @@ class BodyPhysics {
   bool MakePrePassTargets(int32_t w, int32_t h);
   void ReleasePrePassTargets();
   bool UsesSignalPrePass() const;
-  // The interior from the signal target, the border with the direct program.
-  void DrawSplit(int write, const FrameContext& ctx, float inertia) const;
 
-  ffglex::GlProgram program_;          // direct: the whole grid, or only its border
-  ffglex::GlProgram interiorProgram_;  // the flow window from the signal target
+  ffglex::GlProgram program_;          // direct: every read from the fields (without the pre-pass targets)
+  ffglex::GlProgram stepProgram_;  // the flow window and the spread from the pre-pass targets
   ffglex::GlProgram signalProgram_;
   RenderTarget signal_;  // 32-bit float: (signal, its x and y differences, previous signal)
   RenderTarget spread_;  // what the neighbour spread reads: (soft mask, body velocity, 0), as stored

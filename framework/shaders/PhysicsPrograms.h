@@ -119,9 +119,15 @@ void main() {
 // that the flow window below reads one texel per position instead of six.
 // Everything here is linear in the stored fields, so bilinear reads of this
 // target between texel centres give what bilinear reads of the fields would.
-// Written to a 32-bit float target: no rounding on the way.
-// Output 0: (signal, d signal / dx, d signal / dy, previous signal), derivatives
-// in field coordinates (divided by 2 e, as the flow window takes them).
+// The targets are one texel wider than the grid on every side (texel c + 1
+// holds grid texel c): a read of the fields beyond the grid takes the edge
+// texel, so a difference there is 0 and the signal is the edge's; the extra
+// texel holds exactly that, and the edge clamp of these targets repeats it as
+// far out as any read goes. The physics thus reads these targets everywhere,
+// border included.
+// Output 0 (32-bit float, no rounding on the way): (signal, d signal / dx,
+// d signal / dy, previous signal), derivatives in field coordinates (divided by
+// 2 e, as the flow window takes them).
 // Output 1: what the neighbour spread reads, packed so that it is one read per
 // neighbour: (soft mask, body velocity, 0), copied as stored (16-bit float in,
 // 16-bit float out), so its filtered reads are those of the fields themselves.
@@ -134,31 +140,28 @@ uniform sampler2D physVTex;
 uniform sampler2D physTex;
 uniform vec2 fieldTexel;
 
-float sigAt(ivec2 t, ivec2 last) {
-  vec4 f = texelFetch(fieldTex, clamp(t, ivec2(0), last), 0);
+vec4 fetch(sampler2D tex, ivec2 t) { return texelFetch(tex, clamp(t, ivec2(0), textureSize(tex, 0) - 1), 0); }
+float sigAt(ivec2 t) {
+  vec4 f = fetch(fieldTex, t);
   return 0.75 * f.g + 0.25 * f.a;
 }
 
 void main() {
-  ivec2 c = ivec2(gl_FragCoord.xy);
-  ivec2 last = textureSize(fieldTex, 0) - 1;
-  vec4 p = texelFetch(physVTex, c, 0);
-  float gx = (sigAt(c + ivec2(1, 0), last) - sigAt(c - ivec2(1, 0), last)) / (2.0 * fieldTexel.x);
-  float gy = (sigAt(c + ivec2(0, 1), last) - sigAt(c - ivec2(0, 1), last)) / (2.0 * fieldTexel.y);
-  signalOut = vec4(sigAt(c, last), gx, gy, 0.75 * p.b + 0.25 * p.a);
-  spreadOut = vec4(texelFetch(fieldTex, c, 0).g, texelFetch(physTex, c, 0).rg, 0.0);
+  ivec2 c = ivec2(gl_FragCoord.xy) - ivec2(1);
+  vec4 p = fetch(physVTex, c);
+  float gx = (sigAt(c + ivec2(1, 0)) - sigAt(c - ivec2(1, 0))) / (2.0 * fieldTexel.x);
+  float gy = (sigAt(c + ivec2(0, 1)) - sigAt(c - ivec2(0, 1))) / (2.0 * fieldTexel.y);
+  signalOut = vec4(sigAt(c), gx, gy, 0.75 * p.b + 0.25 * p.a);
+  spreadOut = vec4(fetch(fieldTex, c).g, fetch(physTex, c).rg, 0.0);
 }
 )GLSL";
 
-// The physics away from the grid's border, where the flow window and every
-// difference around it stay on the grid: the window reads the signal target,
-// the neighbour spread the spread target. Reads that fall on texel centres (the
-// centre, and window positions whose offsets are whole texels) read the texel
-// by index: a filtered read there is that texel.
-// Near the border the edge clamp would make those reads differ from the
-// difference of clamped reads, so the border keeps kPhysicsFS (drawn there by
-// the pass). Everything after the window sums is kPhysicsFS's text unchanged.
-inline constexpr const char* kPhysicsInteriorFS = R"GLSL(#version 410 core
+// The physics from the pre-pass targets: the flow window reads the signal
+// target, the neighbour spread the spread target, each once per position, at
+// the same points as kPhysicsFS moved into the wider targets. Centre reads sit
+// on texel centres and read the texel by index: a filtered read there is that
+// texel. Everything after the window sums is kPhysicsFS's text unchanged.
+inline constexpr const char* kPhysicsStepFS = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 physOut;
 layout(location = 1) out vec4 springOut;
@@ -186,6 +189,10 @@ bool isFinite(float x) { return !(isnan(x) || isinf(x)); }
 void main() {
   vec2 e = fieldTexel;
   ivec2 c = ivec2(gl_FragCoord.xy);
+  // Field coordinates to those of the pre-pass targets, one texel wider each side.
+  vec2 grid = vec2(textureSize(fieldTex, 0));
+  vec2 toPre = grid / (grid + 2.0);
+  vec2 preOffset = 1.0 / (grid + 2.0);
   vec4 F = finite4(texelFetch(fieldTex, c, 0));
   vec4 Pp = finite4(texelFetch(physTex, c, 0));
   vec4 Vp = finite4(texelFetch(physVTex, c, 0));
@@ -194,7 +201,7 @@ void main() {
   for (int j = -2; j <= 2; ++j) {
     for (int i = -2; i <= 2; ++i) {
       vec2 q = uv + vec2(float(i), float(j)) * e * 1.5;
-      vec4 s = texture(signalTex, q);
+      vec4 s = texture(signalTex, q * toPre + preOffset);
       vec2 g = s.yz;
       float t = (s.x - s.w) / dt;
       float w = exp(-float(i * i + j * j) * 0.25);
@@ -222,7 +229,7 @@ void main() {
   for (int k = 0; k < 8; ++k) {
     float ang = 6.28318531 * float(k) / 8.0;
     vec2 q = uv + vec2(cos(ang), sin(ang)) * e * 2.5;
-    vec4 n = texture(spreadTex, q);
+    vec4 n = texture(spreadTex, q * toPre + preOffset);
     float w = 0.3 + clamp(n.r, 0.0, 1.0);
     nbrSum += finite2(n.gb) * w;
     nbrW += w;

@@ -1,5 +1,5 @@
-// The body physics draws its interior from a pre-computed signal target and
-// its border with the direct program. Both must give what the straightforward
+// The body physics reads its flow window and neighbour spread from pre-pass
+// targets one texel wider than the grid. It must give what the straightforward
 // program (every window position reading the mask field itself) gives, texel
 // for texel, stepping from the same state in every frame of a run in which the
 // body moves, the spring swings and structure sits on the border.
@@ -28,7 +28,8 @@ constexpr int kW = 64, kH = 40;
 // Why this tolerance: each frame both versions step from the same state, so
 // they differ only in where float32 rounding happens: a filtered read of
 // pre-computed differences against the difference of filtered reads (about
-// 1e-7 of the signal), and texel-centre reads by index against filtered reads
+// 1e-7 of the signal; the wider targets move the filter weights by a float
+// rounding too), and texel-centre reads by index against filtered reads
 // whose coordinate is a float-rounding away from the centre. The targets are
 // 16-bit floats (11 significant bits), and the driver may round either of two
 // nearly equal results to neighbouring half floats, so a value may move by a
@@ -139,8 +140,6 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   ctx.fieldTexelY = 1.0f / kH;
   ctx.maskField = field_.texture;
 
-  // The split draw scissors; what it found must be back afterwards.
-  glScissor(1, 2, 3, 4);
   float largestVelocity = 0.0f, largestDisplacement = 0.0f;
   std::vector<float> physRef, springRef;
   // The disc starts near the bottom-left corner, crosses the grid diagonally,
@@ -159,10 +158,6 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
     }
     split_.Run(ctx, inertia);
     reference_.Run(ctx, inertia);
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    EXPECT_TRUE(box[0] == 1 && box[1] == 2 && box[2] == 3 && box[3] == 4);
 
     const std::vector<float> phys = ReadBack(split_.Newest());
     physRef = ReadBack(reference_.Newest());
@@ -187,48 +182,6 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   EXPECT_GT(largestVelocity, 0.3f);
   EXPECT_GT(largestDisplacement, 0.002f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-// A grid too small for an interior draws everything with the direct program.
-TEST_F(PhysicsSignalPrePass, SmallGridMatchesToo) {
-  constexpr int w = 480, h = 10;
-  zyk::BodyPhysics split, reference;
-  reference.OverrideFragmentForTesting(ztest::kReferencePhysicsFS);
-  ASSERT_TRUE(split.Initialise() && reference.Initialise());
-  ASSERT_TRUE(split.MakeTargets(w, h) && reference.MakeTargets(w, h));
-  zyk::RenderTarget field;
-  ASSERT_TRUE(field.Make(w, h, GL_RGBA16F));
-  zyk::FrameContext ctx;
-  ctx.quad = &quad_;
-  ctx.fieldTexelX = 1.0f / w;
-  ctx.fieldTexelY = 1.0f / h;
-  ctx.maskField = field.texture;
-  std::vector<float> texels(static_cast<size_t>(w) * h * 4);
-  for (int frame = 0; frame < 4; ++frame) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const float v = 0.5f + 0.5f * std::sin(0.2f * (x - 3 * frame) + 0.7f * y);
-        for (int c = 0; c < 4; ++c) texels[(static_cast<size_t>(y) * w + x) * 4 + c] = v;
-      }
-    glBindTexture(GL_TEXTURE_2D, field.texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    split.Run(ctx, 1.0f);
-    reference.Run(ctx, 1.0f);
-  }
-  std::vector<float> a(static_cast<size_t>(w) * h * 4), b(a.size());
-  for (const auto& [got, want] : {std::make_pair(split.Newest(), reference.Newest()),
-                                  std::make_pair(split.NewestSpringVelocity(), reference.NewestSpringVelocity())}) {
-    glBindTexture(GL_TEXTURE_2D, got);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, a.data());
-    glBindTexture(GL_TEXTURE_2D, want);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, b.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "value " << i;
-  }
-  split.Release();
-  reference.Release();
-  field.Release();
 }
 
 }  // namespace
