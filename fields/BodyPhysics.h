@@ -2,7 +2,7 @@
 // mask and luma, and an inertial spring that swings against its acceleration.
 // Owns the physics and spring-velocity pairs (one shared index), a framebuffer
 // per index that writes both targets of that index in one draw, the pre-pass
-// targets that the interior reads (signal and spread), and the programs.
+// targets that the step reads (signal and spread), and the programs.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,7 @@ class BodyPhysics {
   // The pre-pass targets extend the grid by this many texels on every side,
   // holding what the edge clamp makes of reads beyond the grid (see the signal
   // program); one suffices, as every texel further out would hold the same.
+  // The signal and step programs are written for exactly one.
   static constexpr int32_t kPrePassMargin = 1;
 
  private:
@@ -48,9 +49,9 @@ class BodyPhysics {
   void ReleasePrePassTargets();
   bool UsesSignalPrePass() const;
 
-  ffglex::GlProgram program_;          // direct: every read from the fields (without the pre-pass targets)
-  ffglex::GlProgram stepProgram_;  // the flow window and the spread from the pre-pass targets
-  ffglex::GlProgram signalProgram_;
+  ffglex::GlProgram program_;        // every read from the fields; used when the pre-pass targets are missing
+  ffglex::GlProgram signalProgram_;  // writes the pre-pass targets
+  ffglex::GlProgram stepProgram_;    // the physics reading the pre-pass targets
   RenderTarget signal_;  // 32-bit float: (signal, its x and y differences, previous signal)
   RenderTarget spread_;  // what the neighbour spread reads: (soft mask, body velocity, 0), as stored
   uint32_t prePassFramebuffer_ = 0;  // writes signal_ (output 0) and spread_ (output 1)

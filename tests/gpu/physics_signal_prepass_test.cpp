@@ -33,9 +33,9 @@ constexpr int kW = 64, kH = 40;
 // whose coordinate is a float-rounding away from the centre. The targets are
 // 16-bit floats (11 significant bits), and the driver may round either of two
 // nearly equal results to neighbouring half floats, so a value may move by a
-// step of its last bit, 2^-11 of it; the spring velocity takes the body
-// velocity's change times 3 x inertia, so a step there arrives 3 x inertia
-// times over. Two steps of the value, the spring velocity's share of the
+// step of its last bit, 2^-11 of it; the spring velocity takes the new body
+// velocity times 3 x inertia, so a difference there arrives 3 x inertia times
+// over. Two steps of the value, the spring velocity's share of the
 // largest body velocity, and a floor of 1e-4 for values near 0 bound that; a
 // changed formula, window, weight or border texel moves values by 1e-2 or more.
 constexpr float kRelTolerance = 2.0f / 2048.0f;
