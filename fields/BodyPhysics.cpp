@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
@@ -11,7 +12,15 @@
 
 namespace zyk {
 
-bool BodyPhysics::Initialise() { return program_.Compile(kAuxiliaryVS, override_ ? override_ : kPhysicsFS); }
+bool BodyPhysics::Initialise() {
+  if (override_) return program_.Compile(kAuxiliaryVS, override_);
+  return program_.Compile(kAuxiliaryVS, kPhysicsFS) && stepProgram_.Compile(kAuxiliaryVS, kPhysicsStepFS) &&
+         signalProgram_.Compile(kAuxiliaryVS, kPhysicsSignalFS);
+}
+
+bool BodyPhysics::UsesSignalPrePass() const {
+  return !override_ && stepProgram_.IsReady() && signalProgram_.IsReady() && prePassFramebuffer_;
+}
 
 float BodyPhysics::DriveInertia(float inertia) {
   // A host may send values outside the range it was offered; beyond 2 the drive
@@ -19,21 +28,47 @@ float BodyPhysics::DriveInertia(float inertia) {
   return std::isfinite(inertia) ? std::clamp(inertia, 0.0f, 2.0f) : 1.0f;
 }
 
-bool BodyPhysics::MakePairFramebuffer(int index) {
+namespace {
+
+// A framebuffer that writes a to output 0 and b to output 1; 0 when incomplete.
+uint32_t MakeTwoTargetFramebuffer(const RenderTarget& a, const RenderTarget& b) {
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
-  if (!fbo) return false;
-  pairFramebuffer_[index] = fbo;
+  if (!fbo) return 0;
   GLenum status = 0;
   {
     ffglex::ScopedFBOBinding bind(fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, physics_[index].texture, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, springVelocity_[index].texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, b.texture, 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
-  return status == GL_FRAMEBUFFER_COMPLETE;
+  if (status == GL_FRAMEBUFFER_COMPLETE) return fbo;
+  glDeleteFramebuffers(1, &fbo);
+  return 0;
+}
+
+}  // namespace
+
+bool BodyPhysics::MakePairFramebuffer(int index) {
+  pairFramebuffer_[index] = MakeTwoTargetFramebuffer(physics_[index], springVelocity_[index]);
+  return pairFramebuffer_[index] != 0;
+}
+
+void BodyPhysics::ReleasePrePassTargets() {
+  if (prePassFramebuffer_) glDeleteFramebuffers(1, &prePassFramebuffer_);
+  prePassFramebuffer_ = 0;
+  signal_.Release();
+  spread_.Release();
+}
+
+bool BodyPhysics::MakePrePassTargets(int32_t w, int32_t h) {
+  ReleasePrePassTargets();
+  if (signal_.Make(w, h, GL_RGBA32F) && spread_.Make(w, h, GL_RGBA16F))
+    prePassFramebuffer_ = MakeTwoTargetFramebuffer(signal_, spread_);
+  if (!prePassFramebuffer_) ReleasePrePassTargets();
+  return prePassFramebuffer_ != 0;
 }
 
 void BodyPhysics::ReleasePairFramebuffers() {
@@ -50,6 +85,8 @@ bool BodyPhysics::MakeTargets(int32_t w, int32_t h) {
     physics_[i].ClearTransparent();
     springVelocity_[i].ClearTransparent();
   }
+  // Without the pre-pass targets the pass still runs, all of it direct.
+  if (!override_) MakePrePassTargets(w + 2 * kPrePassMargin, h + 2 * kPrePassMargin);
   for (int i = 0; i < 2; ++i) {
     if (!MakePairFramebuffer(i)) {
       ReleasePairFramebuffers();
@@ -61,28 +98,66 @@ bool BodyPhysics::MakeTargets(int32_t w, int32_t h) {
   return true;
 }
 
+namespace {
+
+void SetPhysicsUniforms(const ffglex::GlProgram& p, const FrameContext& ctx, float inertia, float warm) {
+  p.SetInt("fieldTex", 0);
+  p.SetInt("physTex", 1);
+  p.SetInt("physVTex", 2);
+  p.SetInt("signalTex", 3);
+  p.SetInt("spreadTex", 4);
+  p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
+  p.SetFloat("dt", ctx.dt);
+  p.SetFloat("warm", warm);
+  p.SetFloat("inertia", BodyPhysics::DriveInertia(inertia));
+}
+
+}  // namespace
+
 uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
   const int write = 1 - newest_;
   if (!program_.IsReady() || !pairFramebuffer_[write]) return Newest();
-  const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture};
   const RenderTarget& target = physics_[write];
-  DrawPass(pairFramebuffer_[write], target.width, target.height, program_, tex, *ctx.quad,
-           [&](const ffglex::GlProgram& p) {
-             p.SetInt("fieldTex", 0);
-             p.SetInt("physTex", 1);
-             p.SetInt("physVTex", 2);
-             p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
-             p.SetFloat("dt", ctx.dt);
-             p.SetFloat("warm", WarmFlag(warmup_));
-             p.SetFloat("inertia", DriveInertia(inertia));
-           });
+  const float warm = WarmFlag(warmup_);
+  if (UsesSignalPrePass()) {
+    const uint32_t tex[] = {ctx.maskField, springVelocity_[newest_].texture, physics_[newest_].texture};
+    DrawPass(prePassFramebuffer_, signal_.width, signal_.height, signalProgram_, tex, *ctx.quad,
+             [&](const ffglex::GlProgram& p) {
+      p.SetInt("fieldTex", 0);
+      p.SetInt("physVTex", 1);
+      p.SetInt("physTex", 2);
+      p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
+    });
+    const uint32_t stepTex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture,
+                                signal_.texture, spread_.texture};
+    DrawPass(pairFramebuffer_[write], target.width, target.height, stepProgram_, stepTex, *ctx.quad,
+             [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
+  } else {
+    const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture};
+    DrawPass(pairFramebuffer_[write], target.width, target.height, program_, tex, *ctx.quad,
+             [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
+  }
   newest_ = write;
   DropWarmup(warmup_);
   return Newest();
 }
 
+void BodyPhysics::LoadNewestForTesting(const float* physics, const float* springVelocity) {
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  for (const auto& [target, texels] : {std::make_pair(&physics_[newest_], physics),
+                                       std::make_pair(&springVelocity_[newest_], springVelocity)}) {
+    glBindTexture(GL_TEXTURE_2D, target->texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target->width, target->height, GL_RGBA, GL_FLOAT, texels);
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
 void BodyPhysics::Release() {
   program_.Release();
+  stepProgram_.Release();
+  signalProgram_.Release();
+  ReleasePrePassTargets();
   ReleasePairFramebuffers();
   for (int i = 0; i < 2; ++i) {
     physics_[i].Release();

@@ -45,24 +45,39 @@ void main() {
 )GLSL";
 
 // Horizontal (passIndex 0): r through both kernels. Vertical: g small, b large.
+// dir is one texel along the blur (fieldTexel.x, 0) or (0, fieldTexel.y). Every
+// tap sits on a texel centre, so each is one texel read with the index clamped
+// as the edge clamp would; the small kernel's taps at -3, 0 and 3 are the large
+// kernel's at -1, 0 and 1 and the centre, read once. The sums run in the
+// order of the kernels.
 inline constexpr const char* kFieldBlurFS = ZYK_FIELD_COMMON R"GLSL(
 uniform sampler2D src;
 uniform vec2 dir;
 uniform float passIndex;
 void main() {
-  vec4 c = texture(src, uv);
+  ivec2 here = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(src, 0) - 1;
+  ivec2 step = dir.x > 0.0 ? ivec2(1, 0) : ivec2(0, 1);
   bool first = passIndex < 0.5;
+  // taps[k] is the texel at offset k - 21 along the blur, for the offsets used.
+  vec4 taps[43];
+  for (int i = -4; i <= 4; ++i) taps[i + 21] = texelFetch(src, clamp(here + step * i, ivec2(0), last), 0);
+  for (int i = -7; i <= 7; ++i) {
+    if (i >= -1 && i <= 1) continue;
+    taps[3 * i + 21] = texelFetch(src, clamp(here + step * (3 * i), ivec2(0), last), 0);
+  }
+  vec4 c = taps[21];
   float smallSum = 0.0, smallW = 0.0;
   for (int i = -4; i <= 4; ++i) {
     float w = exp(-float(i * i) / 8.0);
-    vec4 t = texture(src, uv + dir * float(i));
+    vec4 t = taps[i + 21];
     smallSum += w * (first ? t.r : t.g);
     smallW += w;
   }
   float largeSum = 0.0, largeW = 0.0;
   for (int i = -7; i <= 7; ++i) {
     float w = exp(-float(i * i) / 32.0);
-    vec4 t = texture(src, uv + dir * float(3 * i));
+    vec4 t = taps[3 * i + 21];
     largeSum += w * (first ? t.r : t.b);
     largeW += w;
   }
