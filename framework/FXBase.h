@@ -84,6 +84,10 @@ class FXBase : public ffglqs::Effect {
   void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
   // Test seam: the named auxiliary program ("mask build", "physics", ...) fails to compile.
   void BreakProgramForTesting(std::string name) { brokenProgramForTesting_ = std::move(name); }
+  // The effect passes this parameter as the amount of every vol3D call it makes,
+  // so frames with the parameter at 0.001 or less may use a copy of the main
+  // program without the volume look's work.
+  void GateVolumeLookOn(std::string parameterName) { volumeGate_ = std::move(parameterName); }
   // Test seam: every frame uses the full main program.
   void DisableMainProgramVariantsForTesting() { variantsEnabled_ = false; }
   // Test seam: the next n frames find the field-grid targets impossible to make.
@@ -126,6 +130,7 @@ class FXBase : public ffglqs::Effect {
   // Copies of the main program without the wrapper blocks switched off this frame.
   zyk::MainProgramVariants mainVariants_;
   bool variantsEnabled_ = true;
+  std::string volumeGate_;
   std::string mainFragmentFull_;
   bool BrokenForTesting(const char* program) const;
   std::string brokenProgramForTesting_;

@@ -26,6 +26,8 @@ uint32_t FXBase::MainProgramSkips() const {
   if (offerStudio3D && !(raw("Studio_3D") > 0.001f)) skips |= zyk::kSkipStudio3D;
   if (motionReveal && !(raw("Motion_Mode") > 0.5f && raw("Motion") > 0.001f)) skips |= zyk::kSkipReveal;
   if (genericInertia && !(raw("Inertia") > 0.0f)) skips |= zyk::kSkipInertia;
+  // vol3D(col, uv, amt) returns col when amt <= 0.001 (not for a NaN amount).
+  if (!volumeGate_.empty() && raw(volumeGate_.c_str()) <= 0.001f) skips |= zyk::kSkipVolume;
   return skips;
 }
 

@@ -9,6 +9,7 @@ std::string MainProgramVariants::VariantText(const std::string& fullFragment, ui
   if (skips & kSkipStudio3D) text += "#define FX_SKIP_MAKE_3D 1\n";
   if (skips & kSkipReveal) text += "#define FX_SKIP_REVEAL 1\n";
   if (skips & kSkipInertia) text += "#define FX_SKIP_INERTIA 1\n";
+  if (skips & kSkipVolume) text += "#define FX_SKIP_VOL3D 1\n";
   text += fullFragment.substr(lineEnd + 1);
   return text;
 }

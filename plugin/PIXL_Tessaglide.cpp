@@ -24,6 +24,8 @@ PIXL_Tessaglide::PIXL_Tessaglide() {
   AddParam(Range("Volume_3D", 0.0f, 0.0f, 1.0f));
   AddParam(Range("Mix", 1.0f, 0.0f, 1.0f));
   SetupEffect(zyk::kTessaglideFragment, true, kAutoMaterialDigital, kKindFullFrame);
+  // Its text's one vol3D call takes Volume_3D as the amount.
+  GateVolumeLookOn("Volume_3D");
 }
 
 PIXL_Tessaglide::~PIXL_Tessaglide() = default;

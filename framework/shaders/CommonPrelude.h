@@ -218,6 +218,11 @@ void _heightSlopes(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 gM) {
 // Volume look: the mask field read as a height field (b and g a dome, a the
 // luma relief), lit so that a flat surface comes back unchanged.
 vec3 vol3D(vec3 col, vec2 uv, float amt) {
+#ifdef FX_SKIP_VOL3D
+  // A copy of the program for frames in which every call's amount is at most
+  // 0.001 (pipeline/MainProgramVariants): the look returns its input then anyway.
+  return col;
+#endif
   if (amt <= 0.001) return col;
   vec4 F;
   vec2 gB, gL, gM;

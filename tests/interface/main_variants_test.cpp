@@ -28,13 +28,16 @@ Picture Moving(int w, int h, int frame) {
   });
 }
 
-std::vector<Picture> Render(bool variants, const std::vector<std::pair<const char*, float>>& settings) {
+std::vector<Picture> Render(bool variants, const std::vector<std::pair<const char*, float>>& settings,
+                            const char* effect = "good") {
   setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
+  setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
   if (!variants) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
-  auto lib = ztest::LoadFixtureEffect("good");
+  auto lib = ztest::LoadFixtureEffect(effect);
   FrameHarness h(*lib, 96, 54);
   unsetenv("ZYKI_FIXTURE_STUDIO");
   unsetenv("ZYKI_FIXTURE_NO_VARIANTS");
+  unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
   EXPECT_TRUE(h.ok());
   for (const auto& s : settings) h.Set(s.first, s.second);
   std::vector<Picture> frames;
@@ -50,6 +53,7 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
+    const char* effect = "good";
   };
   const Case cases[] = {
       {"every block off", {{"Inertia", 0.0f}, {"Studio_3D", 0.0f}, {"Motion_Mode", 0.0f}}},
@@ -58,11 +62,16 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
       {"reveal on", {{"Inertia", 0.0f}, {"Motion_Mode", 1.0f}, {"Motion", 1.0f}}},
       {"reveal nearly off, studio at its threshold", {{"Motion", 0.001f}, {"Studio_3D", 0.001f}}},
       {"not-a-number switches", {{"Inertia", std::nanf("")}, {"Studio_3D", std::nanf("")}}},
+      // An effect whose volume look is gated on Gain: off, at the threshold, on, not a number.
+      {"volume look off", {{"Gain", 0.0f}, {"Scope", 0.0f}}, "volume"},
+      {"volume look at its threshold", {{"Gain", 0.001f}, {"Scope", 0.0f}}, "volume"},
+      {"volume look on", {{"Gain", 0.8f}, {"Scope", 0.0f}}, "volume"},
+      {"volume look not a number", {{"Gain", std::nanf("")}, {"Scope", 0.0f}}, "volume"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Picture> full = Render(false, c.settings);
-    const std::vector<Picture> copies = Render(true, c.settings);
+    const std::vector<Picture> full = Render(false, c.settings, c.effect);
+    const std::vector<Picture> copies = Render(true, c.settings, c.effect);
     ASSERT_EQ(full.size(), copies.size());
     for (size_t f = 0; f < full.size(); ++f) {
       float worst = 0;
