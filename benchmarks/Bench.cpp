@@ -36,6 +36,7 @@ struct BenchOptions {
   int warmup = 3;
   std::vector<zrender::Setting> settings;
   bool cpuClock = false;
+  bool figure = false;  // --scene figure: the keyed figure walking on transparency
 };
 
 // Wall time by default; with --cpu-clock the process's CPU time (every thread,
@@ -53,6 +54,7 @@ double NowMs() {
 
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
+    "                  [--scene fullframe|figure]\n"
     "                  [--set NAME=VALUE]...\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
     "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
@@ -75,6 +77,13 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (a == "--scene") {
+      if (!value(&v)) return false;
+      if (v != "figure" && v != "fullframe") {
+        *error = "unknown --scene '" + v + "' (figure or fullframe)";
+        return false;
+      }
+      o->figure = v == "figure";
     } else if (a == "--cpu-clock") {
       o->cpuClock = true;
     } else if (a == "--plugin") {
@@ -133,14 +142,18 @@ double TimeMs(const std::function<void()>& work) {
   return NowMs() - t0;
 }
 
-// Two consecutive frames of the full-frame scene, made at no more than 1080p
-// and scaled up: big enough to move, cheap enough to make at 8K.
-std::vector<zrender::Image> Inputs(int w, int h) {
+// Consecutive frames of the scene, made at no more than 1080p and scaled up: big
+// enough to move, cheap enough to make at 8K. Two of the full-frame scene; eight
+// of the walking figure, so that what breaks off it keeps being born.
+std::vector<zrender::Image> Inputs(int w, int h, bool figure) {
   const int sh = std::min(h, 1080);
   const int sw = std::max(1, static_cast<int>(static_cast<long long>(w) * sh / h));
   std::vector<zrender::Image> frames;
-  for (double t : {1.0, 1.0 + 1.0 / 30}) {
-    zrender::Image img = zrender::Resample(zrender::RenderScene(zrender::SceneKind::kFullFrame, sw, sh, t), w, h);
+  const int count = figure ? 8 : 2;
+  for (int i = 0; i < count; ++i) {
+    const double t = 1.0 + i / 30.0;
+    const auto kind = figure ? zrender::SceneKind::kFigure : zrender::SceneKind::kFullFrame;
+    zrender::Image img = zrender::Resample(zrender::RenderScene(kind, sw, sh, t), w, h);
     zrender::FlipRows(&img);
     frames.push_back(std::move(img));
   }
@@ -208,7 +221,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const auto& size : o.sizes) {
     const int w = size.first, h = size.second;
-    const std::vector<zrender::Image> inputs = Inputs(w, h);
+    const std::vector<zrender::Image> inputs = Inputs(w, h, o.figure);
     zhost::HostTexture input(w, h);
     zhost::HostFramebuffer target(w, h);
     const FFInstanceID inst = lib->Instantiate(static_cast<uint32_t>(w), static_cast<uint32_t>(h));

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,26 @@ bool DebrisSystem::BuildPrograms() {
   return built;
 }
 
+const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int shape) {
+  if (!shapeCopiesEnabled_ || !renderOverride_.empty()) return renderProgram_;
+  // Shapes outside 0..7 all draw the digital block.
+  const int slot = shape < 0 || shape > 7 ? 8 : shape;
+  ffglex::GlProgram& copy = shapeCopies_[slot];
+  if (!copy.IsReady() && !shapeCopyFailed_[slot]) {
+    const std::string text = kDebrisRenderFS;
+    const size_t lineEnd = text.find('\n') + 1;
+    const std::string fixed =
+        text.substr(0, lineEnd) + "#define FX_FIXED_SHAPE " + std::to_string(slot) + "\n" + text.substr(lineEnd);
+    if (!copy.Compile(kAuxiliaryVS, fixed)) shapeCopyFailed_[slot] = true;
+  }
+  return copy.IsReady() ? copy : renderProgram_;
+}
+
 void DebrisSystem::ReleasePrograms() {
+  for (int i = 0; i < kShapeCopies; ++i) {
+    shapeCopies_[i].Release();
+    shapeCopyFailed_[i] = false;
+  }
   simulationProgram_.Release();
   renderProgram_.Release();
   atlasProgram_.Release();
@@ -174,7 +195,7 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture;
   DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
-  DrawDebrisRender(renderProgram_, *ctx.quad, in, ctx.viewport);
+  DrawDebrisRender(RenderProgramFor(kDebrisMaterials[row].mShape), *ctx.quad, in, ctx.viewport);
 }
 
 void DebrisSystem::Release() {

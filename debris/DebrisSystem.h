@@ -51,6 +51,8 @@ class DebrisSystem {
   // Test seams: replace a program's fragment text before it is built.
   void OverrideSimulationFragmentForTesting(std::string text) { simulationOverride_ = std::move(text); }
   void OverrideRenderFragmentForTesting(std::string text) { renderOverride_ = std::move(text); }
+  // Test seam: every frame draws with the general program.
+  void DisableShapeCopiesForTesting() { shapeCopiesEnabled_ = false; }
   // Test seam: the nth target creation from now (1 = the next) fails, once.
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
@@ -63,6 +65,12 @@ class DebrisSystem {
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
   ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
+  // The drawing program built for one shape (0..7, 8 for the digital block),
+  // on first need; a copy that fails to build leaves that shape on renderProgram_.
+  const ffglex::GlProgram& RenderProgramFor(int shape);
+  static constexpr int kShapeCopies = 9;
+  ffglex::GlProgram shapeCopies_[kShapeCopies];
+  bool shapeCopyFailed_[kShapeCopies] = {};
   bool buildFailed_ = false;
   PoolReference effectTarget_;
   RenderTarget state_[2][kStateTextures];  // [copy][s0..s3]
@@ -75,6 +83,7 @@ class DebrisSystem {
 
   std::string simulationOverride_, renderOverride_;
   int failAtCreation_ = 0;
+  bool shapeCopiesEnabled_ = true;
 };
 
 }  // namespace zyk

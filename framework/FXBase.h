@@ -89,7 +89,10 @@ class FXBase : public ffglqs::Effect {
   // program without the volume look's work.
   void GateVolumeLookOn(std::string parameterName) { volumeGate_ = std::move(parameterName); }
   // Test seam: every frame uses the full main program.
-  void DisableMainProgramVariantsForTesting() { variantsEnabled_ = false; }
+  void DisableMainProgramVariantsForTesting() {
+    variantsEnabled_ = false;
+    debris_.DisableShapeCopiesForTesting();
+  }
   // Test seam: the next n frames find the field-grid targets impossible to make.
   void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
   // Test seam: replaces the reveal fragment text (a broken one proves the fallback).

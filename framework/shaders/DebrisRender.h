@@ -99,7 +99,13 @@ uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutW;
+#ifdef FX_FIXED_SHAPE
+// A copy built for one material's shape: every branch on another shape folds
+// away, which the software renderer would otherwise run for every piece.
+const int mShape = FX_FIXED_SHAPE;
+#else
 uniform int mShape;
+#endif
 
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );  // key light
 const vec2 kGrid = vec2( 12.0, 8.0 );             // atlas tiles

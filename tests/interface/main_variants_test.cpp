@@ -28,6 +28,18 @@ Picture Moving(int w, int h, int frame) {
   });
 }
 
+// A keyed, textured disc swinging fast on transparency: pieces break off its edges.
+Picture Keyed(int w, int h, int frame) {
+  const float cx = 0.5f + 0.3f * std::sin(0.25f * static_cast<float>(frame));
+  return Picture::Make(w, h, [&](int x, int y, float* o) {
+    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - 0.5f;
+    const bool body = dx * dx + dy * dy < 0.0625f;
+    const float g = 0.4f + 0.5f * static_cast<float>((x / 2 + y / 3) % 2);
+    o[0] = o[1] = o[2] = body ? g : 0.0f;
+    o[3] = body ? 1.0f : 0.0f;
+  });
+}
+
 std::vector<Picture> Render(bool variants, const std::vector<std::pair<const char*, float>>& settings,
                             const char* effect = "good") {
   setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
@@ -81,6 +93,41 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
       }
       EXPECT_EQ(worst, 0.0f) << "frame " << f;
     }
+  }
+}
+
+// The drawing program built for one material's shape draws what the general one does.
+TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
+  auto render = [](bool copies, float material) {
+    if (!copies) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
+    // The input as it is, transparency kept: pieces show where the picture is clear.
+    auto lib = ztest::LoadFixtureEffect("debris-alpha");
+    FrameHarness h(*lib, 96, 54);
+    unsetenv("ZYKI_FIXTURE_NO_VARIANTS");
+    EXPECT_TRUE(h.ok());
+    h.Set("Scope", 1.0f);
+    h.Set("Material", material);
+    h.Set("Debris", 1.0f);
+    h.Set("Inertia", 0.0f);
+    for (int f = 0; f < 40; ++f) {
+      auto in = h.Upload(Keyed(96, 54, f));
+      EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
+    }
+    return h.Read();
+  };
+  auto worst = [](const Picture& a, const Picture& b) {
+    float w = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) w = std::max(w, std::fabs(a.rgba[i] - b.rgba[i]));
+    return w;
+  };
+  const Picture none = render(true, 0.0f);
+  // Solid, Sparks and Digital: three different shapes.
+  for (float material : {3.0f, 9.0f, 11.0f}) {
+    SCOPED_TRACE(material);
+    const Picture general = render(false, material);
+    const Picture copy = render(true, material);
+    EXPECT_GT(worst(general, none), 0.05f) << "pieces are in the picture";
+    EXPECT_EQ(worst(general, copy), 0.0f);
   }
 }
 
