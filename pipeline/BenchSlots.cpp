@@ -22,11 +22,13 @@ void EnableBenchSlots() { g_enabled = true; }
 void UseCpuClockForBench(bool on) { g_cpuClock = on; }
 
 double NowMs() {
+#ifndef _WIN32  // the benchmark runs on Linux; Windows builds keep the steady clock
   if (g_cpuClock) {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
   }
+#endif
   return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
