@@ -44,11 +44,13 @@ struct BenchOptions {
 bool g_cpuClock = false;
 
 double NowMs() {
+#ifndef _WIN32  // MinGW has no process CPU clock without winpthreads
   if (g_cpuClock) {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
   }
+#endif
   return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
