@@ -296,7 +296,8 @@ TEST_F(DebrisFrames, GivesBackEverythingItMade) {
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     }
     const auto busy = zhost::GlObjectCensus::Take();
-    EXPECT_EQ(busy.programs, idle.programs + 4) << "simulation, drawing, atlas and binning programs";
+    EXPECT_EQ(busy.programs, idle.programs + 5)
+        << "simulation, drawing, atlas and binning programs, and the drawing program built for Digital's shape";
     EXPECT_EQ(busy.framebuffers, idle.framebuffers + 12) << "ten targets, the bin grid and the effect target";
     EXPECT_GE(busy.textures, idle.textures + 12);
   }
