@@ -283,7 +283,8 @@ TEST(Sizes, StateAndPreTargetsKeepTheirLimits) {
     h.SetViewport(0, 0, c.vw, c.vh);
     auto in = h.Upload(Flat(8, 8, 0.5f));
     ASSERT_EQ(h.Process(in, 0.25), FF_SUCCESS);
-    const float* o = h.Read().At(5, 5);
+    const Picture out = h.Read();  // kept alive while its pixels are read
+    const float* o = out.At(5, 5);
     EXPECT_EQ(o[0] * 4096.0f, c.sw);
     EXPECT_EQ(o[1] * 4096.0f, c.sh);
     EXPECT_EQ(o[2] * 4096.0f, c.pw);

@@ -180,7 +180,8 @@ TEST_F(EdgeSmoothing, AStepFromOneToZeroPassesAtOnce) {
 TEST_F(EdgeSmoothing, AFadingKeyedPixelKeepsItsColour) {
   RunFrames(*h_, Flat(64, 36, 1.0f, 0.0f, 0.0f, 1.0f), 4, &t_);
   // Nearly gone, and in another colour: the copy keeps the red it last had.
-  const float* c = RunFrames(*h_, Flat(64, 36, 0.0f, 0.0f, 1.0f, 0.01f), 1, &t_).At(32, 18);
+  const Picture out = RunFrames(*h_, Flat(64, 36, 0.0f, 0.0f, 1.0f, 0.01f), 1, &t_);
+  const float* c = out.At(32, 18);
   EXPECT_NEAR(c[3], 0.01f, 1.0f / 255);
   EXPECT_NEAR(c[0], c[3], 1.0f / 255);
   EXPECT_NEAR(c[2], 0.0f, 1e-6f);
