@@ -2,9 +2,8 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
-#include <cmath>
 
+#include "fields/MotionField.h"
 #include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
@@ -31,8 +30,8 @@ bool MotionReveal::Prepare(int32_t w, int32_t h) {
 void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup) {
   const float sens = ctx.params.motionSens.Or(0.6f);
   const float thr = 0.14f - 0.11f * sens;
-  const double decayBase = std::clamp(static_cast<double>(ctx.params.motionDecay.Or(0.92f)), 0.0, 0.999);
-  const float decay = static_cast<float>(std::pow(decayBase, 60.0 * static_cast<double>(ctx.dtPrev)));
+  // The motion field's decay, with the reveal's own fallback.
+  const float decay = MotionField::Decay(ctx.params.motionDecay.Or(0.92f), ctx.dtPrev);
   const float warm = warmup_ <= 0 && inputWarmup <= 0 ? 1.0f : 0.0f;
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];

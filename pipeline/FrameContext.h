@@ -56,6 +56,8 @@ struct FrameContext {
   // Frame interval: dtPrev is what passes before the measurement use; dt after it.
   float dtPrev = 1.0f / 60.0f;
   float dt = 1.0f / 60.0f;
+  // Edge-smoothing rate 1 - (0.9 Edge_Smooth)^(60 dtPrev), shared by the input and field smoothing.
+  float aminEdge = 1.0f;
 
   // The current input: the host's texture, or the smoothed copy once made.
   uint32_t input = 0;

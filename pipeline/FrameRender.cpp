@@ -110,14 +110,14 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   ctx.hostInput = ctx.input = in.Handle;
   ctx.hostTime = GetHostTime();
   ctx.dtPrev = ctx.dt = interval_.Current();
+  ctx.aminEdge = EdgeSmoothingRate(ctx.params.edgeSmooth.Or(0.8f), ctx.dtPrev);
   ctx.quad = &Quad();
   return true;
 }
 
 void FXBase::RunStabStage(zyk::FrameContext& ctx) {
   ctx.revealOn = motionReveal && ctx.params.motionMode.Or(0.0f) > 0.5f && ctx.params.motion.Or(1.0f) > 0.001f;
-  const float aminEdge = EdgeSmoothingRate(ctx.params.edgeSmooth.Or(0.8f), ctx.dtPrev);
-  const uint32_t smoothed = inputSmoothing_.Run(ctx, aminEdge, reveal_);
+  const uint32_t smoothed = inputSmoothing_.Run(ctx, ctx.aminEdge, reveal_);
   if (smoothed) {
     ctx.input = smoothed;
     ctx.inputSmoothed = true;
@@ -127,8 +127,7 @@ void FXBase::RunStabStage(zyk::FrameContext& ctx) {
 }
 
 void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
-  const float aminEdge = EdgeSmoothingRate(ctx.params.edgeSmooth.Or(0.8f), ctx.dtPrev);
-  ctx.maskField = mask_.Run(ctx, aminEdge);
+  ctx.maskField = mask_.Run(ctx, ctx.aminEdge);
   if (motionEnabled) ctx.motionField = motion_.Run(ctx);
   ctx.dt = interval_.Update(ctx.hostTime);
   const float inertia = ctx.params.inertia.Or(1.0f);
