@@ -1,6 +1,6 @@
 #include "debris/DebrisAtlas.h"
 
-#include "fields/PassDraw.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

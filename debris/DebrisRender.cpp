@@ -3,7 +3,7 @@
 #include <GL/glew.h>
 
 #include "ffgl/ScopedBindings.h"
-#include "fields/PassDraw.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <utility>
 
-#include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

@@ -2,9 +2,9 @@
 
 #include <GL/glew.h>
 
-#include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

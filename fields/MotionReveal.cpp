@@ -4,9 +4,9 @@
 
 
 #include "fields/MotionField.h"
-#include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/HistoryCopy.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 

@@ -11,10 +11,10 @@
 
 #include "ffgl/GlShader.h"
 #include "ffgl/ScreenQuad.h"
-#include "fields/PassDraw.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "host/GlContext.h"
+#include "pipeline/PassDraw.h"
 #include "pipeline/RenderTarget.h"
 #include "tests/gpu/ReferenceFieldBlurText.h"
 
