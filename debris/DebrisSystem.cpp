@@ -55,6 +55,8 @@ const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int shape) {
   if (!shapeCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable()) return general;
   // Shapes outside 0..7 all draw the digital block.
   const int slot = shape < 0 || shape > 7 ? 8 : shape;
+  // Copies of shapes drawn earlier carry on to the end of their build.
+  for (ffglex::PendingProgram& other : shapeCopies_) other.Poll();
   ffglex::PendingProgram& copy = shapeCopies_[slot];
   if (!copy.Started()) {
     const std::string text = kDebrisRenderFS;
