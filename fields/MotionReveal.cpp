@@ -11,7 +11,7 @@
 namespace zyk {
 
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
-  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
+  StartProgram();
   if (!program_.Poll()) return false;
   if (targets_[0].Exists() && targets_[1].Exists()) return true;
   warmup_ = 2;
@@ -45,6 +45,10 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   });
   newest_ = write;
   DropWarmup(warmup_);
+}
+
+void MotionReveal::StartProgram() {
+  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
 }
 
 void MotionReveal::ReleaseTargets() {

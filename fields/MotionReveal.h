@@ -21,6 +21,8 @@ class MotionReveal {
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
   void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
+  // Starts the program's compile ahead of its first need.
+  void StartProgram();
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }
