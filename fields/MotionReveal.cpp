@@ -11,8 +11,9 @@
 namespace zyk {
 
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
+  // The frame moves it on (PollProgram) from the next frame on.
   StartProgram();
-  if (!program_.Poll()) return false;
+  if (!program_.Ready()) return false;
   if (targets_[0].Exists() && targets_[1].Exists()) return true;
   warmup_ = 2;
   if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8)) {

@@ -23,6 +23,8 @@ class MotionReveal {
   void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
   // Starts the program's compile ahead of its first need.
   void StartProgram();
+  // Moves a started program on without needing it (never blocks).
+  void PollProgram() { program_.Poll(); }
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }

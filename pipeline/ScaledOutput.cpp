@@ -10,8 +10,9 @@
 namespace zyk {
 
 bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
+  // The frame moves it on (PollProgram) from the next frame on.
   StartProgram();
-  if (program_.Poll() && ref_.Acquire(rw, rh)) {
+  if (program_.Ready() && ref_.Acquire(rw, rh)) {
     width_ = rw;
     height_ = rh;
     return true;

@@ -18,6 +18,8 @@ class ScaledOutput {
   bool Acquire(int32_t rw, int32_t rh);
   // Starts the blit program's compile ahead of its first need.
   void StartProgram();
+  // Moves a started program on without needing it (never blocks).
+  void PollProgram() { program_.Poll(); }
   void NotInUse() { width_ = height_ = 0; }
   const RenderTarget* Target() const { return ref_.Target(); }
   // Draws the scaled target into the bound framebuffer at the current viewport.
