@@ -245,9 +245,9 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o, std::string* er
     o->settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
   }
   if (!raw.scene.empty() && !o->input.empty()) return Fail(error, "--scene and --input exclude each other");
+  if (!o->sheetLabels.empty() && o->sheet.empty()) return Fail(error, "--labels needs --sheet");
   if (o->sheet.empty() && !o->sheetRuns.empty())
     return Fail(error, "unknown option '" + o->sheetRuns.front() + "' (see --help)");
-  if (!o->sheetLabels.empty() && o->sheet.empty()) return Fail(error, "--labels needs --sheet");
   if (!o->sheet.empty() && o->sheetRuns.empty())
     return Fail(error, "--sheet needs the runs to show: frame folders or clips after the options");
   return true;
