@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The guide's picture script, for two knobs only, into a scratch folder: it must
 # succeed and write exactly those pictures at the size the script documents
-# (one row of 224x126 tiles, 8 pixels apart, a 20-pixel label band: 8 + n x 232
-# by 160 for n tiles).
+# (one row of 240x135 tiles, 8 pixels apart, a 20-pixel label band: 8 + n x 248
+# by 171 for n tiles).
 #   guide_pictures_test.sh SOURCE_DIR RENDER PLUGIN
 set -euo pipefail
 src="$1" render="$2" plugin="$3"
@@ -24,11 +24,17 @@ for picture in invert motion-mode; do
   file="$scratch/out/$picture.png"
   [ "$(od -An -c -j1 -N3 "$file" | tr -d ' ')" = "PNG" ] || fail "$picture.png is not a PNG"
   size="$(png_size "$file")"
-  [ "$size" = "472x160" ] || fail "$picture.png is $size, expected two tiles: 472x160"
+  [ "$size" = "504x171" ] || fail "$picture.png is $size, expected two tiles: 504x171"
 done
 
 # A mistyped command line is refused before anything is drawn.
 if "$src/scripts/guide-pictures.sh" --frobnicate "$scratch/bad" 2> "$scratch/err"; then fail "--frobnicate accepted"; fi
 grep -q "unknown option" "$scratch/err" || fail "no reason given: $(cat "$scratch/err")"
 [ ! -e "$scratch/bad" ] || fail "a refused run made its output folder"
-echo "guide pictures: 2 pictures of 472x160"
+# So is a picture name that does not exist, rather than quietly making nothing.
+status=0
+"$src/scripts/guide-pictures.sh" --only Thresold --render "$render" --plugin "$plugin" "$scratch/typo" \
+  2> "$scratch/err" || status=$?
+[ "$status" = 2 ] || fail "--only Thresold gave exit status $status, expected 2"
+grep -q "no picture is named 'Thresold'" "$scratch/err" || fail "no reason given: $(cat "$scratch/err")"
+echo "guide pictures: 2 pictures of 504x171"
