@@ -202,7 +202,7 @@ SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
 recipe recipe-glitch-where-it-moves fullframe 31 "Motion_Mode=Motion;Amount=0.8;Block=0.12;Rate=6"
 recipe recipe-shattering-silhouette figure 31 "Scope=Person;Material=Solid;Debris=1;Amount=0.6;Block=0.05"
 recipe recipe-heavy-relief figure 31 "Scope=Person;Studio_3D=1;Volume_3D=0.8;Threshold=0.4;Amount=0.2"
-recipe recipe-dancer-with-sway figure 61 "Inertia=2;Amount=0.5;Block=0.1;Rate=4;Mix=0.7"
+recipe recipe-loose-sway figure 61 "Inertia=2;Amount=0.5;Block=0.1;Rate=4;Mix=0.7"
 recipe recipe-calm-at-4k fullframe 31 "Render_Scale=75%;Inertia=0;Amount=0.25;Block=0.2;Rate=1"
 
 IFS=',' read -r -a asked <<< "$only"
