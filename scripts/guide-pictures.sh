@@ -40,7 +40,7 @@ if [ -n "$out" ]; then
   out="$(cd "$out" && pwd)"  # the build below runs from the project's folder
 fi
 if [ -n "$render" ] || [ -n "$plugin" ]; then
-  [ -n "$render" ] && [ -n "$plugin" ] || { echo "guide-pictures: give both --render and --plugin" >&2; exit 2; }
+  if [ -z "$render" ] || [ -z "$plugin" ]; then echo "guide-pictures: give both --render and --plugin" >&2; exit 2; fi
   [ -x "$render" ] || { echo "guide-pictures: $render is not a program" >&2; exit 1; }
   [ -f "$plugin" ] || { echo "guide-pictures: no plug-in at $plugin" >&2; exit 1; }
 else

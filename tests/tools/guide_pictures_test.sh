@@ -18,7 +18,7 @@ png_size() {  # width and height from the IHDR chunk
   echo "$(( (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3] ))x$(( (bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7] ))"
 }
 
-[ "$(ls "$scratch/out" | tr '\n' ' ')" = "invert.png motion-mode.png " ] ||
+[ "$(cd "$scratch/out" && printf '%s ' *)" = "invert.png motion-mode.png " ] ||
   fail "expected invert.png and motion-mode.png, got: $(ls "$scratch/out")"
 for picture in invert motion-mode; do
   file="$scratch/out/$picture.png"
