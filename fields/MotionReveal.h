@@ -1,7 +1,8 @@
 // The motion reveal at input resolution: counts changed pixels between this
-// frame's and the previous smoothed input copy, with a soft fading trail. Its
-// program is compiled on first use; a failed compile disables it until GL is
-// initialised again.
+// frame's and the previous smoothed input copy, with a soft fading trail. Two
+// passes: one marks each changed texel once, the other counts the marks of
+// each 3 x 3 block and refreshes the trail. Its programs are compiled on first
+// use; a failed compile disables it until GL is initialised again.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +27,20 @@ class MotionReveal {
   // The newest reveal target's texture, 0 when there is none.
   uint32_t Newest() const { return targets_[newest_].texture; }
   bool Failed() const { return failed_; }
-  // Test seam: a fragment text to compile instead of the real one.
+  // How many frames the change marks were made and counted (for the tests'
+  // proof that the two-pass reveal drew the frame).
+  int ChangePasses() const { return changePasses_; }
+  // Test seam: a fragment text to compile instead of the counting program's.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
  private:
+  ffglex::GlProgram changeProgram_;
   ffglex::GlProgram program_;
   bool failed_ = false;
   const char* override_ = nullptr;
   RenderTarget targets_[2];
+  RenderTarget change_;  // 1 where the texel changed this frame, one channel
+  int changePasses_ = 0;
   int newest_ = 0;
   int warmup_ = 2;
 };
