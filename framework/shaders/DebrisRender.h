@@ -236,6 +236,108 @@ void main()
 		vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
 		vec2 lf = vec2( l.x / fore, l.y );
 
+		// Coverage first. It needs only where the pixel lies on the piece, and
+		// most pixels within a piece's reach lie outside what it covers (the
+		// reach allows for the largest look of every shape): those skip the
+		// piece here, before any tile read, room light or lighting.
+		float m = 0.0;
+		float thick = 0.0;
+		float r = length( lf );
+		vec2 q = vec2( 0.0 );   // droplet: the pixel along and across its travel
+		vec2 lq = vec2( 0.0 );  // digital block: the pixel on the unturned block
+		if( mShape == 0 )
+		{
+			// Irregular fragment.
+			float th = satan( lf.y, lf.x );
+			float rr = 0.72 + 0.14 * sin( 3.0 * th + ph ) + 0.08 * sin( 5.0 * th + 1.7 * ph );
+			m = 1.0 - smoothstep( rr - 0.06, rr, r );
+			thick = smoothstep( rr - 0.12 - 0.25 * ( 1.0 - fore ), rr - 0.04, r ) * 0.35;
+		}
+		else if( mShape == 1 )
+		{
+			// Cut polygon.
+			float nn = 3.0 + floor( fract( 0.37 * ph ) * 3.0 );
+			float th = satan( lf.y, lf.x ) + ph;
+			float rp = cos( 3.14159 / nn ) / cos( mod( th, 6.28318 / nn ) - 3.14159 / nn );
+			m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
+			thick = smoothstep( 0.82 * rp - 0.1 - 0.35 * ( 1.0 - fore ), 0.82 * rp - 0.02, r );
+		}
+		else if( mShape == 2 )
+		{
+			// Leaf.
+			float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
+			m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;
+			thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
+		}
+		else if( mShape == 3 )
+		{
+			// Droplet.
+			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, -1.0 );
+			q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
+			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+			m = 1.0 - smoothstep( 0.85, 1.0, length( q ) );
+		}
+		else if( mShape == 4 )
+		{
+			// Gas cloud.
+			float rot = age * ( 0.6 + 0.4 * fract( ph ) );
+			vec2 o1 = 0.45 * vec2( cos( ph + rot ), sin( ph + rot ) );
+			vec2 o2 = 0.4 * vec2( cos( 1.7 * ph - rot ), sin( 1.7 * ph - rot ) );
+			vec2 d1 = l - o1, d2 = l - o2;
+			m = ( exp( -2.2 * dot( l, l ) ) + 0.7 * exp( -3.0 * dot( d1, d1 ) ) + 0.6 * exp( -3.5 * dot( d2, d2 ) ) ) * 0.32;
+		}
+		else if( mShape == 5 )
+		{
+			// Light point.
+			float tw = 0.55 + 0.45 * sin( ptime * ( 14.0 + 10.0 * fract( ph ) ) + 5.0 * ph );
+			m = ( exp( -14.0 * dot( l, l ) ) +
+			      0.5 * ( exp( -22.0 * abs( l.x ) ) * exp( -1.5 * l.y * l.y ) +
+			              exp( -22.0 * abs( l.y ) ) * exp( -1.5 * l.x * l.x ) ) ) *
+			    mix( 1.0, tw, mTwinkle );
+		}
+		else if( mShape == 6 )
+		{
+			// Spark: the head leads, the tail trails; at rest it hangs below the centre.
+			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, 1.0 );
+			vec2 qs = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
+			float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+			float along = clamp( qs.x / len, -1.0, 0.3 );
+			m = exp( -6.0 * qs.y * qs.y ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, qs.x / len ) );
+			m *= mix( 1.0, 0.7 + 0.3 * sin( 30.0 * ptime + 7.0 * ph ), mTwinkle );
+		}
+		else if( mShape == 7 )
+		{
+			// Grain.
+			m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
+		}
+		else
+		{
+			// Digital block: out in some 1/15-second slots, everywhere at once.
+			if( h21( vec2( float( i ), floor( ptime * 15.0 ) ) ) < 0.18 ) continue;
+			lq = dp / sz;
+			float box = max( abs( lq.x ), abs( lq.y ) );
+			m = box <= 0.7 ? 1.0 : 0.0;
+			thick = box >= 0.55 ? 0.4 : 0.0;
+		}
+
+		if( mShape == 4 )
+		{
+			float grow = 1.0 + mExpand * ( 1.0 - life );
+			m /= grow * grow;
+		}
+		if( mShape == 5 ) m += 0.18 / ( 1.0 + 10.0 * dot( l, l ) );
+
+		// End of life: the edges melt into a blur while it fades.
+		float blob = 0.85 * exp( -1.6 * dot( lf, lf ) );
+		m = mix( m, min( m, blob ) + 0.35 * blob, endB ) * ( 1.0 - 0.85 * endB );
+
+		// Depth of field.
+		float dof = clamp( 0.35 * abs( z ), 0.0, 0.6 );
+		m *= 1.0 - 0.35 * dof;
+		m *= smoothstep( 0.0, 0.3, life ) / ( 1.0 + 0.3 * blurLen );
+
+		if( !( m > 0.001 ) ) continue;
+
 		// Facing.
 		vec3 nRaw = vec3( ca * sin( tilt ), sa * sin( tilt ), ct );
 		vec3 n = nRaw / max( length( nRaw ), 1e-6 );
@@ -254,54 +356,30 @@ void main()
 		// Tile.
 		vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
 		vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
-		vec4 tileCentre = tileAt( tile, vec2( 0.5 ) );
 
-		// Shape.
-		float m = 0.0;
+		// Colour.
 		vec4 c = vec4( 0.0 );
 		float emissive = 0.0;
-		float thick = 0.0;
-		float r = length( lf );
 		if( mShape == 0 )
 		{
-			// Irregular fragment.
-			float th = satan( lf.y, lf.x );
-			float rr = 0.72 + 0.14 * sin( 3.0 * th + ph ) + 0.08 * sin( 5.0 * th + 1.7 * ph );
-			m = 1.0 - smoothstep( rr - 0.06, rr, r );
-			thick = smoothstep( rr - 0.12 - 0.25 * ( 1.0 - fore ), rr - 0.04, r ) * 0.35;
 			c = tileAt( tile, tuv );
 		}
 		else if( mShape == 1 )
 		{
-			// Cut polygon.
-			float nn = 3.0 + floor( fract( 0.37 * ph ) * 3.0 );
-			float th = satan( lf.y, lf.x ) + ph;
-			float rp = cos( 3.14159 / nn ) / cos( mod( th, 6.28318 / nn ) - 3.14159 / nn );
-			m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
-			thick = smoothstep( 0.82 * rp - 0.1 - 0.35 * ( 1.0 - fore ), 0.82 * rp - 0.02, r );
 			c = tileAt( tile, tuv );
 			c.rgb += 0.3 * thick * c.a;
 		}
 		else if( mShape == 2 )
 		{
-			// Leaf.
-			float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
-			m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;
-			thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
 			c = tileAt( tile, tuv );
 			c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
 			c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -90.0 * lf.x * lf.x ) * c.a;
 		}
 		else if( mShape == 3 )
 		{
-			// Droplet.
-			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, -1.0 );
-			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
-			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-			float lq = length( q );
-			m = 1.0 - smoothstep( 0.85, 1.0, lq );
-			vec3 body = unpm( tileCentre, vec3( 0.6 ) );
-			vec3 nd = vec3( 0.9 * q, sqrt( max( 1.0 - 0.81 * lq * lq, 0.0 ) ) );
+			float lqd = length( q );
+			vec3 body = unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 0.6 ) );
+			vec3 nd = vec3( 0.9 * q, sqrt( max( 1.0 - 0.81 * lqd * lqd, 0.0 ) ) );
 			float fr = pow( clamp( 1.0 - nd.z, 0.0, 1.0 ), 3.0 );
 			vec3 col = mix( body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr );
 			col += 1.6 * specular( nd, 50.0 );
@@ -309,54 +387,27 @@ void main()
 		}
 		else if( mShape == 4 )
 		{
-			// Gas cloud.
-			float rot = age * ( 0.6 + 0.4 * fract( ph ) );
-			vec2 o1 = 0.45 * vec2( cos( ph + rot ), sin( ph + rot ) );
-			vec2 o2 = 0.4 * vec2( cos( 1.7 * ph - rot ), sin( 1.7 * ph - rot ) );
-			vec2 d1 = l - o1, d2 = l - o2;
-			m = ( exp( -2.2 * dot( l, l ) ) + 0.7 * exp( -3.0 * dot( d1, d1 ) ) + 0.6 * exp( -3.5 * dot( d2, d2 ) ) ) * 0.32;
 			c = vec4( unpm( tileAt( tile, clamp( l * 0.15 + 0.5, 0.02, 0.98 ) ), vec3( 0.5 ) ), 1.0 );
 			emissive = mAdditive;
 		}
 		else if( mShape == 5 )
 		{
-			// Light point.
-			float tw = 0.55 + 0.45 * sin( ptime * ( 14.0 + 10.0 * fract( ph ) ) + 5.0 * ph );
-			m = ( exp( -14.0 * dot( l, l ) ) +
-			      0.5 * ( exp( -22.0 * abs( l.x ) ) * exp( -1.5 * l.y * l.y ) +
-			              exp( -22.0 * abs( l.y ) ) * exp( -1.5 * l.x * l.x ) ) ) *
-			    mix( 1.0, tw, mTwinkle );
-			c = vec4( mix( unpm( tileCentre, vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
+			c = vec4( mix( unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
 			emissive = 1.0;
 		}
 		else if( mShape == 6 )
 		{
-			// Spark: the head leads, the tail trails; at rest it hangs below the centre.
-			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, 1.0 );
-			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
-			float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-			float along = clamp( q.x / len, -1.0, 0.3 );
-			m = exp( -6.0 * q.y * q.y ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, q.x / len ) );
-			m *= mix( 1.0, 0.7 + 0.3 * sin( 30.0 * ptime + 7.0 * ph ), mTwinkle );
 			float cool = smoothstep( 0.0, 1.0, age / max( mLife, 1e-3 ) );
-			vec3 hot = mix( unpm( tileCentre, vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8;
+			vec3 hot = mix( unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8;
 			c = vec4( mix( hot, vec3( 1.0, 0.35, 0.08 ), 0.6 * cool ), 1.0 );
 			emissive = 1.0;
 		}
 		else if( mShape == 7 )
 		{
-			// Grain.
-			m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
-			c = vec4( unpm( tileCentre, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
+			c = vec4( unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
 		}
 		else
 		{
-			// Digital block: out in some 1/15-second slots, everywhere at once.
-			if( h21( vec2( float( i ), floor( ptime * 15.0 ) ) ) < 0.18 ) continue;
-			vec2 lq = dp / sz;
-			float box = max( abs( lq.x ), abs( lq.y ) );
-			m = box <= 0.7 ? 1.0 : 0.0;
-			thick = box >= 0.55 ? 0.4 : 0.0;
 			c = tileAt( tile, clamp( lq * 0.5 + 0.5, 0.02, 0.98 ) );
 		}
 
@@ -372,27 +423,9 @@ void main()
 			c = vec4( min( col, 1.0 ) * c.a, c.a );
 		}
 
-		// Variety.
+		// Variety, and depth dimming: far pieces are darker.
 		c.rgb *= 0.72 + 0.56 * fract( ph * 3.17 );
-
-		if( mShape == 4 )
-		{
-			float grow = 1.0 + mExpand * ( 1.0 - life );
-			m /= grow * grow;
-		}
-		if( mShape == 5 ) m += 0.18 / ( 1.0 + 10.0 * dot( l, l ) );
-
-		// End of life: the edges melt into a blur while it fades.
-		float blob = 0.85 * exp( -1.6 * dot( lf, lf ) );
-		m = mix( m, min( m, blob ) + 0.35 * blob, endB ) * ( 1.0 - 0.85 * endB );
-
-		// Depth of field and depth dimming.
-		float dof = clamp( 0.35 * abs( z ), 0.0, 0.6 );
-		m *= 1.0 - 0.35 * dof;
 		if( z > 0.0 ) c.rgb *= 1.0 - clamp( 0.18 * z, 0.0, 0.45 );
-		m *= smoothstep( 0.0, 0.3, life ) / ( 1.0 + 0.3 * blurLen );
-
-		if( !( m > 0.001 ) ) continue;
 
 		// Layers: in front when flying at the camera, else behind the picture.
 		bool inFront = z < -0.05;
