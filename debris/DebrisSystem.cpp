@@ -41,25 +41,19 @@ bool DebrisSystem::BuildPrograms() {
   return built;
 }
 
-const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int shape) {
-  if (!shapeCopiesEnabled_ || !renderOverride_.empty()) return renderProgram_;
-  // Shapes outside 0..7 all draw the digital block.
-  const int slot = shape < 0 || shape > 7 ? 8 : shape;
-  ffglex::GlProgram& copy = shapeCopies_[slot];
-  if (!copy.IsReady() && !shapeCopyFailed_[slot]) {
-    const std::string text = kDebrisRenderFS;
-    const size_t lineEnd = text.find('\n') + 1;
-    const std::string fixed =
-        text.substr(0, lineEnd) + "#define FX_FIXED_SHAPE " + std::to_string(slot) + "\n" + text.substr(lineEnd);
-    if (!copy.Compile(kAuxiliaryVS, fixed)) shapeCopyFailed_[slot] = true;
+const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
+  if (!materialCopiesEnabled_ || !renderOverride_.empty() || row < 0 || row >= kMaterialCopies) return renderProgram_;
+  ffglex::GlProgram& copy = materialCopies_[row];
+  if (!copy.IsReady() && !materialCopyFailed_[row]) {
+    if (!copy.Compile(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]))) materialCopyFailed_[row] = true;
   }
   return copy.IsReady() ? copy : renderProgram_;
 }
 
 void DebrisSystem::ReleasePrograms() {
-  for (int i = 0; i < kShapeCopies; ++i) {
-    shapeCopies_[i].Release();
-    shapeCopyFailed_[i] = false;
+  for (int i = 0; i < kMaterialCopies; ++i) {
+    materialCopies_[i].Release();
+    materialCopyFailed_[i] = false;
   }
   simulationProgram_.Release();
   renderProgram_.Release();
@@ -195,7 +189,9 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture;
   DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
-  DrawDebrisRender(RenderProgramFor(kDebrisMaterials[row].mShape), *ctx.quad, in, ctx.viewport);
+  const ffglex::GlProgram& program = RenderProgramFor(row);
+  if (&program != &renderProgram_) ++materialCopyFrames_;
+  DrawDebrisRender(program, *ctx.quad, in, ctx.viewport);
 }
 
 void DebrisSystem::Release() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debris/DebrisMaterials.h"
 #include "ffgl/GlShader.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
@@ -52,7 +53,10 @@ class DebrisSystem {
   void OverrideSimulationFragmentForTesting(std::string text) { simulationOverride_ = std::move(text); }
   void OverrideRenderFragmentForTesting(std::string text) { renderOverride_ = std::move(text); }
   // Test seam: every frame draws with the general program.
-  void DisableShapeCopiesForTesting() { shapeCopiesEnabled_ = false; }
+  void DisableMaterialCopiesForTesting() { materialCopiesEnabled_ = false; }
+  // Frames drawn with a program built for their material (for the tests'
+  // proof that the copies drew).
+  uint32_t MaterialCopyFrames() const { return materialCopyFrames_; }
   // Test seam: the nth target creation from now (1 = the next) fails, once.
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
@@ -65,12 +69,13 @@ class DebrisSystem {
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
   ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
-  // The drawing program built for one shape (0..7, 8 for the digital block),
-  // on first need; a copy that fails to build leaves that shape on renderProgram_.
-  const ffglex::GlProgram& RenderProgramFor(int shape);
-  static constexpr int kShapeCopies = 9;
-  ffglex::GlProgram shapeCopies_[kShapeCopies];
-  bool shapeCopyFailed_[kShapeCopies] = {};
+  // The drawing program built for one material row, on first need; a copy
+  // that fails to build leaves that material on renderProgram_.
+  const ffglex::GlProgram& RenderProgramFor(int row);
+  static constexpr int kMaterialCopies = kDebrisMaterialCount;
+  ffglex::GlProgram materialCopies_[kMaterialCopies];
+  bool materialCopyFailed_[kMaterialCopies] = {};
+  uint32_t materialCopyFrames_ = 0;
   bool buildFailed_ = false;
   PoolReference effectTarget_;
   RenderTarget state_[2][kStateTextures];  // [copy][s0..s3]
@@ -83,7 +88,7 @@ class DebrisSystem {
 
   std::string simulationOverride_, renderOverride_;
   int failAtCreation_ = 0;
-  bool shapeCopiesEnabled_ = true;
+  bool materialCopiesEnabled_ = true;
 };
 
 }  // namespace zyk

@@ -94,16 +94,23 @@ uniform sampler2D atlasTex;
 uniform sampler2D binTex;
 uniform vec2 binCount;
 uniform float ptime;
+#ifdef FX_FIXED_MATERIAL
+// A copy built for one material: its numbers are constants, so every branch
+// on another shape or on a look the material does not have (flutter, grid,
+// twinkle, glow) folds away, which the software renderer would otherwise run
+// for every piece at every pixel.
+const float mLife = FX_M_LIFE;
+const float mTwinkle = FX_M_TWINKLE;
+const float mAdditive = FX_M_ADDITIVE;
+const float mQuant = FX_M_QUANT;
+const float mFlutW = FX_M_FLUTW;
+const int mShape = FX_M_SHAPE;
+#else
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutW;
-#ifdef FX_FIXED_SHAPE
-// A copy built for one material's shape: every branch on another shape folds
-// away, which the software renderer would otherwise run for every piece.
-const int mShape = FX_FIXED_SHAPE;
-#else
 uniform int mShape;
 #endif
 
@@ -135,6 +142,29 @@ float specular( vec3 n, float power )
 	return pow( max( dot( reflect( -Lk, n ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 ), power );
 }
 
+// A gas cloud fades long before its reach ends, most of all while it is young
+// and small: true when the pixel lies where the cloud's coverage, after the
+// end-of-life blur and the fades, is at most 0.001, which the drawing leaves
+// out anyway. With r the pixel's distance from the centre in the cloud's own
+// size, every term of the coverage is at most its weight times
+// exp(-1.6 (r - 0.45)^2) once r >= 0.45, so past
+// r = 0.45 + sqrt(ln(1000 A) / 1.6), A the sum of the weights, it is below
+// 0.001. The motion blur shortens distances by at most 1 + blurLen and the
+// sway moves the centre by at most its amplitude.
+bool beyondCloud( Piece pc, float life, vec2 P )
+{
+	float endB = 1.0 - smoothstep( 0.0, 0.5, life );
+	float grow = 1.0 + mExpand * ( 1.0 - life );
+	float sz = max( pc.sz0 * grow * ( 1.0 + 0.35 * endB ), 1e-6 );
+	float blurLen = pc.spd * lastDt * 0.5 / max( sz, 1e-4 );
+	float weights = ( 1.0 - 0.85 * endB ) * smoothstep( 0.0, 0.3, life ) *
+	                ( 0.736 / ( grow * grow ) + 0.2975 * endB );
+	float r = 0.45 + sqrt( max( log( max( 1000.0 * weights, 1e-30 ) ), 0.0 ) / 1.6 );
+	float sway = abs( mFlutA ) / max( mFlutW, 1e-3 ) * pc.persp;
+	// A margin for the rounding of the drawing's own arithmetic.
+	return length( P - pc.cp ) > ( r * 1.01 + 0.01 ) * sz * ( 1.0 + blurLen ) + sway;
+}
+
 void main()
 {
 	float asp = max( aspect, 1e-4 );
@@ -142,16 +172,13 @@ void main()
 	vec2 P = vec2( uv.x * asp, uv.y );
 	bool shadowRow = uv.y < 0.08;
 	bool digital = mShape < 0 || mShape > 7;
+	// Where the picture is exactly opaque it hides the whole back layer: the
+	// pieces behind it, their glow and the floor shadow add nothing there.
+	bool opaque = f.a == 1.0;
 
 	vec4 front = vec4( 0.0 ), back = vec4( 0.0 );
 	vec3 glowF = vec3( 0.0 ), glowB = vec3( 0.0 );
 	float floorShadow = 0.0;
-
-	// The room light and the floor colour depend only on the pixel: fetched once,
-	// when the first piece that needs them covers it.
-	bool roomLit = false;
-	vec3 env = vec3( 0.0 );
-	vec4 floorTap = vec4( 0.0 );
 
 	// Only the pieces listed for this pixel's cell can touch it; bits go from
 	// low to high, so the pieces are still drawn in index order.
@@ -164,6 +191,12 @@ void main()
 		fragColor = vec4( clamp( f.rgb, vec3( 0.0 ), vec3( a ) ), a );
 		return;
 	}
+
+	// First the cheap tests of every piece of the cell: its floor shadow, and
+	// whether it can show at this very pixel. Only those that can go through
+	// the drawing below. A software renderer runs every statement of a loop's
+	// body on each trip, whatever the branches, so the trips are what cost.
+	uvec4 near = uvec4( 0u );
 	int word = 0;
 	uint bits = cellBits.x;
 	while( true )
@@ -174,30 +207,58 @@ void main()
 			bits = cellBits[word];
 			continue;
 		}
+		int b = findLSB( bits );
+		bits &= bits - 1u;
+		int i = word * 24 + b;
+		Piece pc = readPiece( i, asp );
+		if( opaque && !( pc.z < -0.05 ) ) continue;
+		float pieceLifeNow = pieceLife( i );
+
+		// Contact shadow: only the bottom rows, only pieces near the floor.
+		float hgt = pc.pos.y - 0.03;
+		if( shadowRow && hgt < 0.2 && pieceLifeNow >= 0.001 )
+		{
+			vec2 sp = vec2( P.x - pc.cp.x, ( P.y - 0.03 ) * 5.0 );
+			floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( 2.0 * pc.sz0 * pc.sz0, 1e-6 ) ) *
+			                                    exp( -12.0 * max( hgt, 0.0 ) ) * 0.5 );
+		}
+
+		// Reach.
+		if( length( P - pc.cp ) > pc.ext ) continue;
+		float life = clamp( pieceLifeNow, 0.0, 1.0 );
+		if( !( life > 0.0 ) ) continue;
+		if( mShape == 4 && !( mQuant > 0.5 ) && beyondCloud( pc, life, P ) ) continue;
+		near[word] |= 1u << uint( b );
+	}
+
+	// The room light and the floor colour depend only on the pixel.
+	vec3 env = vec3( 0.0 );
+	vec4 floorTap = vec4( 0.0 );
+	if( near != uvec4( 0u ) )
+	{
+		vec4 envS = fx( uv + vec2( 0.05 / asp, 0.0 ) ) + fx( uv - vec2( 0.05 / asp, 0.0 ) ) +
+		            fx( uv + vec2( 0.0, 0.05 ) ) + fx( uv - vec2( 0.0, 0.05 ) );
+		env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+		floorTap = fx( vec2( uv.x, 0.04 ) );
+	}
+
+	word = 0;
+	bits = near.x;
+	while( true )
+	{
+		if( bits == 0u )
+		{
+			if( ++word > 3 ) break;
+			bits = near[word];
+			continue;
+		}
 		int i = word * 24 + findLSB( bits );
 		bits &= bits - 1u;
 		Piece pc = readPiece( i, asp );
 		vec2 pos = pc.pos, vP = pc.vP, cp = pc.cp;
 		float ph = pc.ph, z = pc.z, persp = pc.persp, spd = pc.spd, sz0 = pc.sz0;
-
-		// Contact shadow: only the bottom rows, only pieces near the floor.
-		float hgt = pos.y - 0.03;
-		if( shadowRow && hgt < 0.2 )
-		{
-			float shLife = pieceLife( i );
-			if( shLife >= 0.001 )
-			{
-				vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
-				floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( 2.0 * sz0 * sz0, 1e-6 ) ) *
-				                                    exp( -12.0 * max( hgt, 0.0 ) ) * 0.5 );
-			}
-		}
-
-		// Reach.
-		if( length( P - cp ) > pc.ext ) continue;
 		vec4 s1 = texelFetch( s1Tex, ivec2( i, 0 ), 0 );
 		float life = clamp( s1.x, 0.0, 1.0 );
-		if( !( life > 0.0 ) ) continue;
 
 		float age = ( 1.0 - life ) * mLife;
 		float endB = 1.0 - smoothstep( 0.0, 0.5, life );
@@ -343,15 +404,6 @@ void main()
 		vec3 n = nRaw / max( length( nRaw ), 1e-6 );
 		float dif = abs( dot( n, Lk ) );
 		float backside = ct < 0.0 ? 0.62 : 1.0;
-
-		if( !roomLit )
-		{
-			vec4 envS = fx( uv + vec2( 0.05 / asp, 0.0 ) ) + fx( uv - vec2( 0.05 / asp, 0.0 ) ) +
-			            fx( uv + vec2( 0.0, 0.05 ) ) + fx( uv - vec2( 0.0, 0.05 ) );
-			env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-			floorTap = fx( vec2( uv.x, 0.04 ) );
-			roomLit = true;
-		}
 
 		// Tile.
 		vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );

@@ -603,22 +603,29 @@ TEST_F(DebrisBinning, DrawsWhatVisitingEveryPieceAtEveryPixelDraws) {
 }
 
 
-// The drawing decides coverage before it fetches a tile or lights anything; on
-// busy scenes of every material it must draw what the straightforward program
-// draws. Why the tolerance: both programs do the same float operations on the
-// same numbers, only in another order of statements, so the pictures agree to
-// the last bit unless the compiler contracts a multiply-add differently in the
-// moved code, which moves a channel by a few units in the last place.
+// The drawing decides coverage before it fetches a tile or lights anything,
+// skips the back layer where the picture is opaque, and each material draws
+// with a copy of the program whose material numbers are constants; on busy
+// scenes of every material both the general program and the material's copy
+// must draw what the straightforward program draws. Why the tolerance: the
+// programs do the same float operations on the same numbers, only in another
+// order of statements and with constants folded. The compiler may regroup
+// products once a factor is a constant (the flutter's phase, for instance),
+// which moves a channel by about 1e-5 at most: far below one step of an
+// 8-bit output, and far below what a wrong branch, tile or layer changes.
 TEST_F(DebrisBinning, DrawsWhatTheStraightforwardProgramDraws) {
   static DebrisPassHarness reference{std::string(ztest::kReferenceDebrisRenderFS)};
   ASSERT_TRUE(reference.ok()) << reference.log();
   ASSERT_NE(std::string(zyk::kDebrisRenderFS), std::string(ztest::kReferenceDebrisRenderFS));
-  constexpr float kTolerance = 2e-6f;
+  constexpr float kTolerance = 2e-5f;
   for (int row = 0; row < zyk::kDebrisMaterialCount; ++row) {
-    SCOPED_TRACE("material row " + std::to_string(row));
     const RenderCase c = BusyScene(row, 240, 136, 91u + uint32_t(row));
-    const Frame got = Render(c);
     const Frame want = reference.Render(c);
+    DebrisPassHarness copy{zyk::DebrisRenderTextFor(zyk::kDebrisMaterials[row])};
+    ASSERT_TRUE(copy.ok()) << copy.log();
+    for (int fixed = 0; fixed < 2; ++fixed) {
+    SCOPED_TRACE("material row " + std::to_string(row) + (fixed ? ", its own copy" : ", general program"));
+    const Frame got = fixed ? copy.Render(c) : Render(c);
     ASSERT_EQ(got.pixels.size(), want.pixels.size());
     float worst = 0;
     size_t worstAt = 0;
@@ -639,6 +646,7 @@ TEST_F(DebrisBinning, DrawsWhatTheStraightforwardProgramDraws) {
     }
     EXPECT_LE(worst, kTolerance) << "pixel " << worstAt % 240 << "," << worstAt / 240;
     EXPECT_GT(covered, 50) << "pieces are in the picture";
+    }
   }
 }
 

@@ -107,6 +107,7 @@ TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
     EXPECT_EQ(debris.FrameCount(), static_cast<uint32_t>(f));
     EXPECT_EQ(debris.ReadIndex(), f % 2);
     EXPECT_FLOAT_EQ(debris.Clock(), f / 15.0f);
+    EXPECT_EQ(debris.MaterialCopyFrames(), static_cast<uint32_t>(f)) << "drawn with the copy built for Digital";
   }
   debris.Release();
   EXPECT_EQ(debris.FrameCount(), 3u);

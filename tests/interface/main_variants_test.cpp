@@ -96,8 +96,8 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
   }
 }
 
-// The drawing program built for one material's shape draws what the general one does.
-TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
+// The drawing program built for one material draws what the general one does.
+TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
   auto render = [](bool copies, float material) {
     if (!copies) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
     // The input as it is, transparency kept: pieces show where the picture is clear.
@@ -121,8 +121,9 @@ TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
     return w;
   };
   const Picture none = render(true, 0.0f);
-  // Solid, Sparks and Digital: three different shapes.
-  for (float material : {3.0f, 9.0f, 11.0f}) {
+  // Solid, Leaf Paper (flutter), Gas Fire (growth, glow share), Sparks
+  // (twinkle, streaks) and Digital (grid, blinking).
+  for (float material : {3.0f, 4.0f, 7.0f, 9.0f, 11.0f}) {
     SCOPED_TRACE(material);
     const Picture general = render(false, material);
     const Picture copy = render(true, material);
