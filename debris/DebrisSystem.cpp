@@ -15,6 +15,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
 #include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisSimulationProgram.h"
 
 namespace zyk {
 
@@ -24,37 +25,44 @@ constexpr int kTargetCount = 10;
 
 }  // namespace
 
-bool DebrisSystem::BuildPrograms() {
-  // Simulation, drawing, atlas: the order is part of the contract with the
-  // drivers' logs (a failure names the first text that did not build). The
-  // binning comes last: it only speeds up the drawing. The first failure stops
-  // the rest, and none is kept, so a later frame never finds half a set.
-  const bool built =
-      BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
-      renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS)
-                                                            : renderOverride_) &&
-      atlasProgram_.Compile(kAuxiliaryVS, kDebrisAtlasFS) && binProgram_.Compile(kAuxiliaryVS, kDebrisBinFS);
-  if (!built) {
-    ReleasePrograms();
-    buildFailed_ = true;
+bool DebrisSystem::ProgramsReady() {
+  if (buildFailed_) return false;
+  // Simulation, drawing, atlas, binning: started together, checked in this
+  // order. The first failure found stops the rest, and none is kept, so a
+  // later frame never finds half a set.
+  ffglex::PendingProgram* const set[] = {&simulationProgram_, &renderProgram_, &atlasProgram_, &binProgram_};
+  if (!simulationProgram_.Started()) {
+    simulationProgram_.Start(kAuxiliaryVS, simulationOverride_.empty() ? std::string(kDebrisSimulationFS)
+                                                                        : simulationOverride_);
+    renderProgram_.Start(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_);
+    atlasProgram_.Start(kAuxiliaryVS, kDebrisAtlasFS);
+    binProgram_.Start(kAuxiliaryVS, kDebrisBinFS);
   }
-  return built;
+  bool ready = true;
+  for (ffglex::PendingProgram* p : set) {
+    ready = p->Poll() && ready;
+    if (p->Failed()) {
+      ReleasePrograms();
+      buildFailed_ = true;
+      return false;
+    }
+  }
+  return ready;
 }
 
 const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
-  if (!materialCopiesEnabled_ || !renderOverride_.empty() || row < 0 || row >= kMaterialCopies) return renderProgram_;
-  ffglex::GlProgram& copy = materialCopies_[row];
-  if (!copy.IsReady() && !materialCopyFailed_[row]) {
-    if (!copy.Compile(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]))) materialCopyFailed_[row] = true;
-  }
-  return copy.IsReady() ? copy : renderProgram_;
+  const ffglex::GlProgram& general = renderProgram_.program();
+  if (!materialCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable() || row < 0 ||
+      row >= kMaterialCopies)
+    return general;
+  ffglex::PendingProgram& copy = materialCopies_[row];
+  if (!copy.Started()) copy.Start(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]));
+  const ffglex::GlProgram* ready = copy.Poll();
+  return ready ? *ready : general;
 }
 
 void DebrisSystem::ReleasePrograms() {
-  for (int i = 0; i < kMaterialCopies; ++i) {
-    materialCopies_[i].Release();
-    materialCopyFailed_[i] = false;
-  }
+  for (ffglex::PendingProgram& copy : materialCopies_) copy.Release();
   simulationProgram_.Release();
   renderProgram_.Release();
   atlasProgram_.Release();
@@ -113,12 +121,7 @@ void DebrisSystem::ReleaseTargets() {
 
 bool DebrisSystem::Prepare(int32_t rw, int32_t rh) {
   if (rw <= 0 || rh <= 0) return false;
-  if (!simulationProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady() ||
-      !binProgram_.IsReady()) {
-    if (buildFailed_) return false;
-    ReleasePrograms();
-    if (!BuildPrograms()) return false;
-  }
+  if (!ProgramsReady()) return false;
   if (!effectTarget_.Acquire(rw, rh)) return false;
   if (!TargetsComplete()) {
     // Nothing or a broken set: start the pieces over from a clean, complete set.
@@ -158,7 +161,7 @@ void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
   step.ground = ctx.params.ground.Or(1.0f);
   step.material = &kDebrisMaterials[row];
   const RenderTarget* targets[4] = {&state_[write][0], &state_[write][1], &state_[write][2], &state_[write][3]};
-  RunDebrisSimulation(simulationProgram_, targets, in, step, *ctx.quad);
+  RunDebrisSimulation(simulationProgram_.program(), targets, in, step, *ctx.quad);
 
   RunAtlasPass(ctx, aspect);
   read_ = write;
@@ -175,7 +178,7 @@ void DebrisSystem::RunAtlasPass(const FrameContext& ctx, float aspect) {
   in.s0 = state_[write][0].texture;
   in.s2 = state_[write][2].texture;
   in.aspect = aspect;
-  DrawDebrisAtlas(atlas_[write], atlasProgram_, *ctx.quad, in);
+  DrawDebrisAtlas(atlas_[write], atlasProgram_.program(), *ctx.quad, in);
 }
 
 void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row) {
@@ -188,9 +191,9 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.ptime = clock_;
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture;
-  DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
+  DrawDebrisBins(bins_, binProgram_.program(), *ctx.quad, in);
   const ffglex::GlProgram& program = RenderProgramFor(row);
-  if (&program != &renderProgram_) ++materialCopyFrames_;
+  if (&program != &renderProgram_.program()) ++materialCopyFrames_;
   DrawDebrisRender(program, *ctx.quad, in, ctx.viewport);
 }
 

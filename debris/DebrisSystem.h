@@ -13,7 +13,7 @@
 #include <string>
 
 #include "debris/DebrisMaterials.h"
-#include "ffgl/GlShader.h"
+#include "ffgl/PendingProgram.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 #include "pipeline/TargetPool.h"
@@ -30,7 +30,8 @@ class DebrisSystem {
   DebrisSystem& operator=(const DebrisSystem&) = delete;
 
   // Makes what a debris frame at rw x rh needs; false when debris cannot run
-  // this frame (the frame then takes its ordinary path).
+  // this frame (the frame then takes its ordinary path), also while the debris
+  // programs compile in the background after the first frame that asked.
   bool Prepare(int32_t rw, int32_t rh);
   // The target the main pass draws into in a debris frame (after Prepare).
   const RenderTarget* EffectTarget() const { return effectTarget_.Target(); }
@@ -61,20 +62,22 @@ class DebrisSystem {
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
  private:
-  bool BuildPrograms();
+  // Starts the programs at the first call; true once all four are linked.
+  bool ProgramsReady();
   void ReleasePrograms();
   bool MakeTargets();
   void ReleaseTargets();
   void RunAtlasPass(const FrameContext& ctx, float aspect);
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
-  ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
-  // The drawing program built for one material row, on first need; a copy
-  // that fails to build leaves that material on renderProgram_.
+  ffglex::PendingProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
+  // The drawing program built for one material row, compiled in the
+  // background from the first frame that draws the material (only with
+  // parallel compilation); until it is linked, and for good when it fails, the
+  // material draws with the general program.
   const ffglex::GlProgram& RenderProgramFor(int row);
   static constexpr int kMaterialCopies = kDebrisMaterialCount;
-  ffglex::GlProgram materialCopies_[kMaterialCopies];
-  bool materialCopyFailed_[kMaterialCopies] = {};
+  ffglex::PendingProgram materialCopies_[kMaterialCopies];
   uint32_t materialCopyFrames_ = 0;
   bool buildFailed_ = false;
   PoolReference effectTarget_;

@@ -11,16 +11,14 @@
 namespace zyk {
 
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
-  if (!program_.IsReady() && !failed_) {
-    // Both or neither: the reveal reads nothing but the change marks.
-    if (!changeProgram_.Compile(kAuxiliaryVS, kRevealChangeFS) ||
-        !program_.Compile(kAuxiliaryVS, override_ ? override_ : kRevealFS)) {
-      changeProgram_.Release();
-      program_.Release();
-      failed_ = true;
-    }
+  if (!program_.Started()) {
+    changeProgram_.Start(kAuxiliaryVS, kRevealChangeFS);
+    program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
   }
-  if (!program_.IsReady()) return false;
+  // Both or neither: the counting reads nothing but the change marks.
+  const bool changeReady = changeProgram_.Poll() != nullptr;
+  const bool countReady = program_.Poll() != nullptr;
+  if (!changeReady || !countReady) return false;
   if (targets_[0].Exists() && targets_[1].Exists() && change_.Exists()) return true;
   warmup_ = 2;
   if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8) || !change_.Make(w, h, GL_R8)) {
@@ -41,7 +39,7 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   const float warm = warmup_ <= 0 && inputWarmup <= 0 ? 1.0f : 0.0f;
   {
     const uint32_t tex[] = {cur, prev};
-    DrawPass(change_, changeProgram_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+    DrawPass(change_, changeProgram_.program(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("curTex", 0);
       p.SetInt("prevTex", 1);
       p.SetFloat("thr", thr);
@@ -50,7 +48,7 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];
   const uint32_t tex[] = {change_.texture, targets_[newest_].texture};
-  DrawPass(target, program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+  DrawPass(target, program_.program(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("changeTex", 0);
     p.SetInt("histTex", 1);
     p.SetVec2("texel", 1.0f / static_cast<float>(target.width), 1.0f / static_cast<float>(target.height));
@@ -73,7 +71,6 @@ void MotionReveal::Release() {
   ReleaseTargets();
   changeProgram_.Release();
   program_.Release();
-  failed_ = false;
   newest_ = 0;
 }
 

@@ -2,12 +2,14 @@
 // frame's and the previous smoothed input copy, with a soft fading trail. Two
 // passes: one marks each changed texel once, the other counts the marks of
 // each 3 x 3 block and refreshes the trail. Its programs are compiled on first
-// use; a failed compile disables it until GL is initialised again.
+// use, in the driver's background threads where it can; until both are linked
+// the reveal does not run, and a failed compile disables it until GL is
+// initialised again.
 #pragma once
 
 #include <cstdint>
 
-#include "ffgl/GlShader.h"
+#include "ffgl/PendingProgram.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 
@@ -15,7 +17,8 @@ namespace zyk {
 
 class MotionReveal {
  public:
-  // Program on first need, targets at w x h when missing; false when the reveal cannot run.
+  // Program on first need, targets at w x h when missing; false when the reveal
+  // cannot run (also while its program compiles).
   bool Prepare(int32_t w, int32_t h);
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
@@ -26,7 +29,7 @@ class MotionReveal {
 
   // The newest reveal target's texture, 0 when there is none.
   uint32_t Newest() const { return targets_[newest_].texture; }
-  bool Failed() const { return failed_; }
+  bool Failed() const { return changeProgram_.Failed() || program_.Failed(); }
   // How many frames the change marks were made and counted (for the tests'
   // proof that the two-pass reveal drew the frame).
   int ChangePasses() const { return changePasses_; }
@@ -34,9 +37,8 @@ class MotionReveal {
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
  private:
-  ffglex::GlProgram changeProgram_;
-  ffglex::GlProgram program_;
-  bool failed_ = false;
+  ffglex::PendingProgram changeProgram_;
+  ffglex::PendingProgram program_;
   const char* override_ = nullptr;
   RenderTarget targets_[2];
   RenderTarget change_;  // 1 where the texel changed this frame, one channel

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ffgl/KitShaders.h"
+#include "ffgl/PendingProgram.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 
 namespace {
@@ -94,6 +96,7 @@ void FXBase::EnableHistory(int frames, float scale, float interval) {
 }
 
 FFResult FXBase::Initialise() {
+  ffglex::EnableParallelCompile();
   // Auxiliary programs in their fixed order; the first failure fails the
   // instantiation (the kit then releases whatever was made).
   auto step = [this](const char* name, bool compiled) {
@@ -109,7 +112,21 @@ FFResult FXBase::Initialise() {
   if (!step("input smoothing", inputSmoothing_.Initialise())) return FF_FAIL;
   if (!step("field smoothing", mask_.InitialiseSmoothing())) return FF_FAIL;
   if (genericInertia && !step("inertia low-pass", inertia_.Initialise())) return FF_FAIL;
+  StartLikelyPrograms();
   return FF_SUCCESS;
+}
+
+// The copy for the settings the instance starts with is what its first frame
+// needs; started now, it compiles in the background while the first frames
+// draw with the full program. Other copies start when a knob asks for them:
+// a driver that compiles in the caller's thread (the software renderer) would
+// otherwise spend seconds of GL initialisation on copies a show may never use.
+void FXBase::StartLikelyPrograms() {
+  if (!variantsEnabled_ || !ffglex::ParallelCompileAvailable()) return;
+  if (const uint32_t skips = MainProgramSkips()) {
+    if (mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
+    mainVariants_.Start(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
+  }
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

@@ -130,6 +130,8 @@ class FXBase : public ffglqs::Effect {
   void DrawMainPass(const zyk::FrameContext& ctx);
   zyk::SamplerSwitches Switches() const;
   uint32_t MainProgramSkips() const;
+  // Starts in the background the programs the first frames are likely to need.
+  void StartLikelyPrograms();
   // Copies of the main program without the wrapper blocks switched off this frame.
   zyk::MainProgramVariants mainVariants_;
   bool variantsEnabled_ = true;
