@@ -55,6 +55,8 @@ const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
   if (!materialCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable() || row < 0 ||
       row >= kMaterialCopies)
     return general;
+  // Copies of materials drawn earlier carry on to the end of their build.
+  for (ffglex::PendingProgram& other : materialCopies_) other.Poll();
   ffglex::PendingProgram& copy = materialCopies_[row];
   if (!copy.Started()) copy.Start(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]));
   const ffglex::GlProgram* ready = copy.Poll();

@@ -22,6 +22,9 @@ void MainProgramVariants::Start(uint32_t skips, const std::string& fullFragment,
 
 const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips, const std::string& fullFragment,
                                                   const char* vertexText) {
+  // Copies asked for by earlier frames carry on to the end of their build, so
+  // that they are ready when their knobs come back and free their stages.
+  for (ffglex::PendingProgram& p : programs_) p.Poll();
   if (skips == 0 || skips >= kCount || !ffglex::ParallelCompileAvailable()) return nullptr;
   Start(skips, fullFragment, vertexText);
   return programs_[skips].Poll();

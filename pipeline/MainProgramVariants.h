@@ -32,7 +32,8 @@ class MainProgramVariants {
 
   // The copy for this combination of skipped blocks once it is linked; its
   // compile starts at the first call. Null while it compiles, when it failed,
-  // when nothing is skipped and without parallel compilation: draw the full program.
+  // when nothing is skipped and without parallel compilation: draw the full
+  // program. Every frame's call also moves on the copies earlier frames started.
   const ffglex::GlProgram* Get(uint32_t skips, const std::string& fullFragment, const char* vertexText);
   // Starts a copy's compile ahead of the first frame that needs it.
   void Start(uint32_t skips, const std::string& fullFragment, const char* vertexText);
