@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "tools/render/Args.h"
 
@@ -83,17 +84,23 @@ bool RunKnobSweep(const zhost::PluginLibrary& lib, int w, int h, const SweepOpti
     if (f % o.turnEvery >= o.framesAfter) steady.push_back(ms[static_cast<size_t>(f)]);
   const double median = Median(steady);
   std::printf("knob sweep %dx%d: a turn every %d frames; steady median %.1f ms\n", w, h, o.turnEvery, median);
-  std::printf("  %-26s %10s %9s\n", "turn", "worst ms", "x steady");
-  auto row = [&](const char* label, double worst) {
-    std::printf("  %-26s %10.1f %9.1f\n", label, worst, median > 0 ? worst / median : 0.0);
-  };
-  row("instance's first frame", ms[0]);
-  for (size_t k = 0; k < turns.size(); ++k) {
-    const size_t at = (k + 1) * static_cast<size_t>(o.turnEvery);
+  std::printf("  %-26s %10s %9s   %s\n", "turn", "worst ms", "x steady", "its frames ms");
+  // The frames after a turn show where the work falls: a compile, a link, or
+  // the first draw (the software renderer generates machine code then).
+  auto row = [&](const char* label, size_t at) {
     double worst = 0;
-    for (int i = 0; i < o.framesAfter; ++i) worst = std::max(worst, ms[at + static_cast<size_t>(i)]);
-    row(turns[k].label, worst);
-  }
+    std::string each;
+    for (int i = 0; i < o.framesAfter; ++i) {
+      const double t = ms[at + static_cast<size_t>(i)];
+      worst = std::max(worst, t);
+      char part[32];
+      std::snprintf(part, sizeof part, "%s%.0f", i ? " / " : "", t);
+      each += part;
+    }
+    std::printf("  %-26s %10.1f %9.1f   %s\n", label, worst, median > 0 ? worst / median : 0.0, each.c_str());
+  };
+  std::printf("  %-26s %10.1f %9.1f\n", "instance's first frame", ms[0], median > 0 ? ms[0] / median : 0.0);
+  for (size_t k = 0; k < turns.size(); ++k) row(turns[k].label, (k + 1) * static_cast<size_t>(o.turnEvery));
   std::fflush(stdout);
   return true;
 }

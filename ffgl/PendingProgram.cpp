@@ -141,9 +141,7 @@ void PendingProgram::FinishLink() {
 
 const GlProgram* PendingProgram::Poll() {
   if (state_ == State::kCompiling && ShaderComplete(vertex_) && ShaderComplete(fragment_)) StartLink();
-  // The link is polled from the next call on: a frame that started it has
-  // already paid for the compile on a driver that builds in the caller's thread.
-  else if (state_ == State::kLinking) {
+  if (state_ == State::kLinking) {
     GLint done = GL_FALSE;
     glGetProgramiv(linking_, kCompletionStatus, &done);
     if (done == GL_TRUE) FinishLink();

@@ -30,8 +30,9 @@ class PendingProgram {
   PendingProgram(const PendingProgram&) = delete;
   PendingProgram& operator=(const PendingProgram&) = delete;
 
-  // Starts compiling both stages; the link follows in a later Poll, once the
-  // driver reports both stages compiled. Without parallel compilation the
+  // Starts compiling both stages; the first Poll that finds both compiled
+  // starts the link (so a driver that compiles in the caller's thread spends
+  // the compile and the link in different frames). Without parallel compilation the
   // program is built here, as a synchronous compile would. Releases whatever
   // was there first.
   void Start(const std::string& vertexText, const std::string& fragmentText);

@@ -11,14 +11,9 @@
 namespace zyk {
 
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
-  if (!program_.Started()) {
-    changeProgram_.Start(kAuxiliaryVS, kRevealChangeFS);
-    program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
-  }
+  StartProgram();
   // Both or neither: the counting reads nothing but the change marks.
-  const bool changeReady = changeProgram_.Poll() != nullptr;
-  const bool countReady = program_.Poll() != nullptr;
-  if (!changeReady || !countReady) return false;
+  if (!changeProgram_.Ready() || !program_.Ready()) return false;
   if (targets_[0].Exists() && targets_[1].Exists() && change_.Exists()) return true;
   warmup_ = 2;
   if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8) || !change_.Make(w, h, GL_R8)) {
@@ -58,6 +53,16 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   newest_ = write;
   ++changePasses_;
   DropWarmup(warmup_);
+}
+
+void MotionReveal::StartProgram() {
+  if (!program_.Started()) {
+    changeProgram_.Start(kAuxiliaryVS, kRevealChangeFS);
+    program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
+  }
+  // Compiles started ahead finish their link in frames without the reveal.
+  changeProgram_.Poll();
+  program_.Poll();
 }
 
 void MotionReveal::ReleaseTargets() {

@@ -118,11 +118,16 @@ FFResult FXBase::Initialise() {
 
 // The copy for the settings the instance starts with is what its first frame
 // needs; started now, it compiles in the background while the first frames
-// draw with the full program. Other copies start when a knob asks for them:
-// a driver that compiles in the caller's thread (the software renderer) would
-// otherwise spend seconds of GL initialisation on copies a show may never use.
+// draw with the full program. The blit and the reveal are small and wait for
+// one knob each (Render Scale, Motion Mode), so they start now too. Other
+// copies and the debris programs start when a frame asks for them: a driver
+// that compiles in the caller's thread (the software renderer) would otherwise
+// spend seconds of GL initialisation on programs a show may never use.
 void FXBase::StartLikelyPrograms() {
-  if (!variantsEnabled_ || !ffglex::ParallelCompileAvailable()) return;
+  if (!ffglex::ParallelCompileAvailable()) return;
+  scaled_.StartProgram();
+  if (motionReveal) reveal_.StartProgram();
+  if (!variantsEnabled_) return;
   if (const uint32_t skips = MainProgramSkips()) {
     if (mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
     mainVariants_.Start(skips, mainFragmentFull_, ffglqs::kKitVertexShader);

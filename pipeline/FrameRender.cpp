@@ -116,6 +116,9 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
 }
 
 void FXBase::RunStabStage(zyk::FrameContext& ctx) {
+  // Programs started at GL initialisation finish in frames that do not draw with them yet.
+  scaled_.StartProgram();
+  if (motionReveal) reveal_.StartProgram();
   ctx.revealOn = motionReveal && ctx.params.motionMode.Or(0.0f) > 0.5f && ctx.params.motion.Or(1.0f) > 0.001f;
   const uint32_t smoothed = inputSmoothing_.Run(ctx, ctx.aminEdge, reveal_);
   if (smoothed) {

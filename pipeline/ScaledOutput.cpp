@@ -10,7 +10,7 @@
 namespace zyk {
 
 bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
-  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_);
+  StartProgram();
   if (program_.Poll() && ref_.Acquire(rw, rh)) {
     width_ = rw;
     height_ = rh;
@@ -18,6 +18,12 @@ bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
   }
   width_ = height_ = 0;
   return false;
+}
+
+void ScaledOutput::StartProgram() {
+  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_);
+  // A compile started ahead finishes its link in a frame that does not draw with it.
+  program_.Poll();
 }
 
 void ScaledOutput::DrawBlit(const FrameContext& ctx) const {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/GlObjectCensus.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
 
@@ -234,6 +235,38 @@ TEST(CompileWaits, NoFrameWaitsAndTheLastFramesMatchProgramsReadyFromTheStart) {
       worst = std::max(worst, std::fabs(ready.last[f].rgba[i] - sweep.last[f].rgba[i]));
     EXPECT_EQ(worst, 0.0f) << "frame " << f;
   }
+}
+
+// An instance destroyed while programs compile frees them; one whose knobs
+// change every frame while they compile starts each copy once and leaks none.
+TEST(CompileWaits, ReleaseFreesProgramsStillCompiling) {
+  setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
+  setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
+  auto lib = ztest::LoadFixtureEffect("volume");
+  FrameHarness first(*lib, kW, kH);  // the context and the entry points, before counting
+  for (int frames : {0, 1, 2}) {
+    SCOPED_TRACE(frames);
+    const auto before = zhost::GlObjectCensus::Take();
+    const int compilingBefore = ztest::ProgramsCompiling(*lib);
+    {
+      FrameHarness h(*lib, kW, kH);
+      ASSERT_TRUE(h.ok());
+      for (const auto& s : Settings{{"Scope", 1.0f}, {"Debris", 1.0f}, {"Material", 3.0f}, {"Studio_3D", 1.0f},
+                                    {"Motion_Mode", 1.0f}, {"Render_Scale", 3.0f}})
+        h.Set(s.first, s.second);
+      for (int f = 0; f < frames; ++f) {
+        h.Set("Inertia", static_cast<float>(f));
+        h.Set("Gain", static_cast<float>(f));
+        auto in = h.Upload(Swinging(kW, kH, f));
+        ASSERT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
+      }
+      EXPECT_GT(ztest::ProgramsCompiling(*lib), compilingBefore) << "destroyed while programs compile";
+    }
+    EXPECT_EQ(ztest::ProgramsCompiling(*lib), compilingBefore);
+    EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+  }
+  unsetenv("ZYKI_FIXTURE_STUDIO");
+  unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
 }
 
 }  // namespace
