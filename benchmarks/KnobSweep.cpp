@@ -84,7 +84,7 @@ bool RunKnobSweep(const zhost::PluginLibrary& lib, int w, int h, const SweepOpti
     if (f % o.turnEvery >= o.framesAfter) steady.push_back(ms[static_cast<size_t>(f)]);
   const double median = Median(steady);
   std::printf("knob sweep %dx%d: a turn every %d frames; steady median %.1f ms\n", w, h, o.turnEvery, median);
-  std::printf("  %-26s %10s %9s   %s\n", "turn", "worst ms", "x steady", "its frames ms");
+  std::printf("  %-26s %10s %9s %10s   %s\n", "turn", "worst ms", "x steady", "settled ms", "its frames ms");
   // The frames after a turn show where the work falls: a compile, a link, or
   // the first draw (the software renderer generates machine code then).
   auto row = [&](const char* label, size_t at) {
@@ -97,7 +97,11 @@ bool RunKnobSweep(const zhost::PluginLibrary& lib, int w, int h, const SweepOpti
       std::snprintf(part, sizeof part, "%s%.0f", i ? " / " : "", t);
       each += part;
     }
-    std::printf("  %-26s %10.1f %9.1f   %s\n", label, worst, median > 0 ? worst / median : 0.0, each.c_str());
+    // What the same settings cost once everything they need is built.
+    std::vector<double> settled(ms.begin() + static_cast<long>(at) + o.framesAfter,
+                                ms.begin() + static_cast<long>(at) + o.turnEvery);
+    std::printf("  %-26s %10.1f %9.1f %10.1f   %s\n", label, worst, median > 0 ? worst / median : 0.0,
+                Median(settled), each.c_str());
   };
   std::printf("  %-26s %10.1f %9.1f\n", "instance's first frame", ms[0], median > 0 ? ms[0] / median : 0.0);
   for (size_t k = 0; k < turns.size(); ++k) row(turns[k].label, (k + 1) * static_cast<size_t>(o.turnEvery));

@@ -31,7 +31,8 @@ bool DebrisSystem::ProgramsReady() {
   // order. The first failure found stops the rest, and none is kept, so a
   // later frame never finds half a set.
   ffglex::PendingProgram* const set[] = {&simulationProgram_, &renderProgram_, &atlasProgram_, &binProgram_};
-  if (!simulationProgram_.Started()) {
+  const bool starting = !simulationProgram_.Started();
+  if (starting) {
     simulationProgram_.Start(kAuxiliaryVS, simulationOverride_.empty() ? std::string(kDebrisSimulationFS)
                                                                         : simulationOverride_);
     renderProgram_.Start(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_);
@@ -40,7 +41,9 @@ bool DebrisSystem::ProgramsReady() {
   }
   bool ready = true;
   for (ffglex::PendingProgram* p : set) {
-    ready = p->Poll() && ready;
+    // One step a frame, none in the frame that started them.
+    if (!starting) p->Poll();
+    ready = p->Ready() && ready;
     if (p->Failed()) {
       ReleasePrograms();
       buildFailed_ = true;
@@ -59,8 +62,7 @@ const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
   for (ffglex::PendingProgram& other : materialCopies_) other.Poll();
   ffglex::PendingProgram& copy = materialCopies_[row];
   if (!copy.Started()) copy.Start(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]));
-  const ffglex::GlProgram* ready = copy.Poll();
-  return ready ? *ready : general;
+  return copy.Ready() ? copy.program() : general;
 }
 
 void DebrisSystem::ReleasePrograms() {

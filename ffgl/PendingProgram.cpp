@@ -140,8 +140,9 @@ void PendingProgram::FinishLink() {
 }
 
 const GlProgram* PendingProgram::Poll() {
-  if (state_ == State::kCompiling && ShaderComplete(vertex_) && ShaderComplete(fragment_)) StartLink();
-  if (state_ == State::kLinking) {
+  if (state_ == State::kCompiling) {
+    if (ShaderComplete(vertex_) && ShaderComplete(fragment_)) StartLink();
+  } else if (state_ == State::kLinking) {
     GLint done = GL_FALSE;
     glGetProgramiv(linking_, kCompletionStatus, &done);
     if (done == GL_TRUE) FinishLink();

@@ -31,8 +31,11 @@ class PendingProgram {
   PendingProgram& operator=(const PendingProgram&) = delete;
 
   // Starts compiling both stages; the first Poll that finds both compiled
-  // starts the link (so a driver that compiles in the caller's thread spends
-  // the compile and the link in different frames). Without parallel compilation the
+  // starts the link, a later one finds it linked. A Poll moves the program on
+  // by one step at most, so that a driver that builds in the caller's thread
+  // (the software renderer) spends the compile, the link and the first draw
+  // in different frames when the caller polls once a frame and not in the
+  // frame it started. Without parallel compilation the
   // program is built here, as a synchronous compile would. Releases whatever
   // was there first.
   void Start(const std::string& vertexText, const std::string& fragmentText);

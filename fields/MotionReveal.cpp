@@ -11,6 +11,7 @@
 namespace zyk {
 
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
+  // The frame moves it on (PollProgram) from the next frame on.
   StartProgram();
   // Both or neither: the counting reads nothing but the change marks.
   if (!changeProgram_.Ready() || !program_.Ready()) return false;
@@ -56,13 +57,9 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
 }
 
 void MotionReveal::StartProgram() {
-  if (!program_.Started()) {
-    changeProgram_.Start(kAuxiliaryVS, kRevealChangeFS);
-    program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
-  }
-  // Compiles started ahead finish their link in frames without the reveal.
-  changeProgram_.Poll();
-  program_.Poll();
+  if (program_.Started()) return;
+  changeProgram_.Start(kAuxiliaryVS, kRevealChangeFS);
+  program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
 }
 
 void MotionReveal::ReleaseTargets() {

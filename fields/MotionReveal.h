@@ -23,9 +23,13 @@ class MotionReveal {
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
   void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
-  // Starts both programs' compiles ahead of their first need, or moves
-  // started ones on; never waits for the driver.
+  // Starts both programs' compiles ahead of their first need.
   void StartProgram();
+  // Moves started programs on without needing them (never blocks).
+  void PollProgram() {
+    changeProgram_.Poll();
+    program_.Poll();
+  }
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }

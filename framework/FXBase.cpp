@@ -127,11 +127,22 @@ void FXBase::StartLikelyPrograms() {
   if (!ffglex::ParallelCompileAvailable()) return;
   scaled_.StartProgram();
   if (motionReveal) reveal_.StartProgram();
-  if (!variantsEnabled_) return;
-  if (const uint32_t skips = MainProgramSkips()) {
-    if (mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
-    mainVariants_.Start(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
+  if (variantsEnabled_) {
+    if (const uint32_t skips = MainProgramSkips()) {
+      if (mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
+      mainVariants_.Start(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
+    }
   }
+  // One step now (the link, where the driver has the stages already), so
+  // that the first frame can find them ready and the software renderer
+  // generates code for the copy instead of the full program.
+  PollStartedPrograms();
+}
+
+void FXBase::PollStartedPrograms() {
+  scaled_.PollProgram();
+  reveal_.PollProgram();
+  mainVariants_.Poll();
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

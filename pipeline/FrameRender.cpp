@@ -116,9 +116,6 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
 }
 
 void FXBase::RunStabStage(zyk::FrameContext& ctx) {
-  // Programs started at GL initialisation finish in frames that do not draw with them yet.
-  scaled_.StartProgram();
-  if (motionReveal) reveal_.StartProgram();
   ctx.revealOn = motionReveal && ctx.params.motionMode.Or(0.0f) > 0.5f && ctx.params.motion.Or(1.0f) > 0.001f;
   const uint32_t smoothed = inputSmoothing_.Run(ctx, ctx.aminEdge, reveal_);
   if (smoothed) {
@@ -216,6 +213,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   if (!frame) return FF_FAIL;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
+  PollStartedPrograms();
   TimerSlot(0);
   RunStabStage(ctx);
   TimerSlot(1);

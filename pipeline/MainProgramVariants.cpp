@@ -22,12 +22,14 @@ void MainProgramVariants::Start(uint32_t skips, const std::string& fullFragment,
 
 const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips, const std::string& fullFragment,
                                                   const char* vertexText) {
-  // Copies asked for by earlier frames carry on to the end of their build, so
-  // that they are ready when their knobs come back and free their stages.
-  for (ffglex::PendingProgram& p : programs_) p.Poll();
   if (skips == 0 || skips >= kCount || !ffglex::ParallelCompileAvailable()) return nullptr;
-  Start(skips, fullFragment, vertexText);
-  return programs_[skips].Poll();
+  ffglex::PendingProgram& p = programs_[skips];
+  if (!p.Started()) Start(skips, fullFragment, vertexText);
+  return p.Ready() ? &p.program() : nullptr;
+}
+
+void MainProgramVariants::Poll() {
+  for (ffglex::PendingProgram& p : programs_) p.Poll();
 }
 
 void MainProgramVariants::Release() {

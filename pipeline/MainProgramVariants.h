@@ -33,10 +33,13 @@ class MainProgramVariants {
   // The copy for this combination of skipped blocks once it is linked; its
   // compile starts at the first call. Null while it compiles, when it failed,
   // when nothing is skipped and without parallel compilation: draw the full
-  // program. Every frame's call also moves on the copies earlier frames started.
+  // program.
   const ffglex::GlProgram* Get(uint32_t skips, const std::string& fullFragment, const char* vertexText);
   // Starts a copy's compile ahead of the first frame that needs it.
   void Start(uint32_t skips, const std::string& fullFragment, const char* vertexText);
+  // Moves every started copy on by one step (once a frame), so that copies
+  // asked for earlier are ready when their knobs come back and free their stages.
+  void Poll();
   void Release();
 
   // The fragment text of a copy: the skip switches right after the version line.

@@ -10,8 +10,9 @@
 namespace zyk {
 
 bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
+  // The frame moves it on (PollProgram) from the next frame on.
   StartProgram();
-  if (program_.Poll() && ref_.Acquire(rw, rh)) {
+  if (program_.Ready() && ref_.Acquire(rw, rh)) {
     width_ = rw;
     height_ = rh;
     return true;
@@ -22,8 +23,6 @@ bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
 
 void ScaledOutput::StartProgram() {
   if (!program_.Started()) program_.Start(kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_);
-  // A compile started ahead finishes its link in a frame that does not draw with it.
-  program_.Poll();
 }
 
 void ScaledOutput::DrawBlit(const FrameContext& ctx) const {

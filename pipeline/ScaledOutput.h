@@ -16,9 +16,10 @@ class ScaledOutput {
   // Blit program on first need, then the pool target at rw x rh; false while
   // the program compiles (the main pass then draws direct at full size).
   bool Acquire(int32_t rw, int32_t rh);
-  // Starts the blit program's compile ahead of its first need, or moves a
-  // started one on; never waits for the driver.
+  // Starts the blit program's compile ahead of its first need.
   void StartProgram();
+  // Moves a started program on without needing it (never blocks).
+  void PollProgram() { program_.Poll(); }
   void NotInUse() { width_ = height_ = 0; }
   const RenderTarget* Target() const { return ref_.Target(); }
   // Draws the scaled target into the bound framebuffer at the current viewport.

@@ -292,7 +292,8 @@ TEST_F(DebrisFrames, GivesBackEverythingItMade) {
     const auto idle = zhost::GlObjectCensus::Take();
     h.Set("Material", 1.0f);  // Auto: Digital
     h.Set("Debris", 1.0f);
-    for (int f = 0; f < 3; ++f) {
+    // The programs build in the background over the first frames, the shape's copy after them.
+    for (int f = 0; f < 6; ++f) {
       auto in = h.Upload(Figure(128, 72, SwingX(f * 8), 0.5f));
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     }
