@@ -50,10 +50,14 @@ ffglqs::Param* ElementParam(FFInstanceID id, FFUInt32 index) {
   return PrototypeParam(index);
 }
 
+// Hosts read the buffer as a C string: the text always ends in a nul, and a
+// text longer than the buffer is cut to leave room for it.
 FFResult CopyString(const std::string& s, GetStringStruct* out) {
   if (!out || !out->stringBuffer.address || out->stringBuffer.maxToWrite == 0) return FF_FAIL;
-  const size_t n = std::min<size_t>(out->stringBuffer.maxToWrite, s.size());
-  std::memcpy(out->stringBuffer.address, s.data(), n);
+  const size_t n = std::min<size_t>(out->stringBuffer.maxToWrite - 1, s.size());
+  char* dest = static_cast<char*>(out->stringBuffer.address);
+  std::memcpy(dest, s.data(), n);
+  dest[n] = '\0';
   return FF_SUCCESS;
 }
 
