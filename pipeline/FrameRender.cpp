@@ -211,6 +211,11 @@ void FXBase::EndFrame(const zyk::FrameContext& ctx) {
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   if (!frame) return FF_FAIL;
+  // A throw part-way leaves a timer query running, and the host's own
+  // glBeginQuery would then fail; like the host state, it ends on every way out.
+  struct TimerQueryEnd {
+    ~TimerQueryEnd() { zyk::PassTimerAbandonFrame(); }
+  } timerQueryEnd;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
   TimerSlot(0);

@@ -104,6 +104,13 @@ void PassTimeReport() {
   for (double& sum : g_times.sums) sum = 0.0;
 }
 
+void PassTimerAbandonFrame() {
+  if (!g_times.enabled) return;
+  EndActive();
+  for (bool& p : g_times.pending) p = false;
+  g_times.current = nullptr;
+}
+
 void EnablePassTimingForTesting(bool on) { g_times.enabled = on; }
 
 }  // namespace zyk
