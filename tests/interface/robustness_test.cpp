@@ -225,6 +225,37 @@ TEST(BogusInputs, NamesThatAreNoTextureFailTheFrameCleanly) {
   EXPECT_EQ(h.Process(good, 0.3), FF_SUCCESS) << "a good input afterwards renders again";
 }
 
+// A texture of another kind than 2D (an array, a 3D texture, a cube map) passes
+// a test for being a texture, but no pass can bind it: the frame fails, with
+// no GL error left behind and the host state as found.
+TEST(BogusInputs, TexturesOfAnotherKindFailTheFrameCleanly) {
+  ztest::Context();
+  FrameHarness h(64, 36);
+  ASSERT_TRUE(h.ok());
+  auto good = h.Upload(Flat(64, 36, 0.4f));
+  ASSERT_EQ(h.Process(good, 0.1), FF_SUCCESS);
+  for (GLenum target : {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP}) {
+    SCOPED_TRACE(target);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    if (target == GL_TEXTURE_CUBE_MAP)
+      glTexStorage2D(target, 1, GL_RGBA8, 64, 64);
+    else
+      glTexStorage3D(target, 1, GL_RGBA8, 64, 36, 2);
+    glBindTexture(target, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    ztest::InputTexture foreign = good;
+    foreign.name = name;
+    EXPECT_EQ(h.Process(foreign, 0.2), FF_FAIL);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error left for the host";
+    EXPECT_EQ(h.lastStateProblem(), "");
+    glDeleteTextures(1, &name);
+  }
+  EXPECT_EQ(h.Process(good, 0.3), FF_SUCCESS) << "a good input afterwards renders again";
+}
+
 // An instance that renders in a second context gives up its shared target of
 // the first: the entry's names mean other objects in the second context, and
 // those must survive.
