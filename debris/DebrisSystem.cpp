@@ -195,7 +195,9 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture;
   DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
-  DrawDebrisRender(RenderProgramFor(kDebrisMaterials[row].mShape), *ctx.quad, in, ctx.viewport);
+  const ffglex::GlProgram& program = RenderProgramFor(kDebrisMaterials[row].mShape);
+  if (&program != &renderProgram_) ++shapeCopyDraws_;
+  DrawDebrisRender(program, *ctx.quad, in, ctx.viewport);
 }
 
 void DebrisSystem::Release() {

@@ -43,6 +43,8 @@ class DebrisSystem {
   float Clock() const { return clock_; }
   int ReadIndex() const { return read_; }
   bool BuildFailed() const { return buildFailed_; }
+  // Render passes drawn with the copy built for the material's shape.
+  uint32_t ShapeCopyDraws() const { return shapeCopyDraws_; }
   bool TargetsComplete() const;
   // Texture of state texture k (0..3) in copy c (0..1); 0 when absent.
   uint32_t StateTexture(int copy, int k) const { return state_[copy & 1][k & 3].texture; }
@@ -79,6 +81,7 @@ class DebrisSystem {
   int read_ = 0;
   int32_t width_ = 0, height_ = 0;
   uint32_t frames_ = 0;
+  uint32_t shapeCopyDraws_ = 0;
   float clock_ = 0.0f;
 
   std::string simulationOverride_, renderOverride_;
