@@ -45,7 +45,7 @@ Picture Keyed(int w, int h, int frame) {
 // would compare the full program with itself.
 constexpr int kMostFramesBeforeTheCopy = 200;
 
-struct Run {
+struct FrameRun {
   std::vector<Picture> frames;  // the last two
   int count = 0;                // frames rendered
   uint32_t copyFramesCompared = 0;  // of the last two, those drawn with a copy
@@ -53,7 +53,7 @@ struct Run {
 
 // With variants, renders until a copy has drawn a frame and then two more (at
 // least four in all); without, exactly `count` frames. The last two are kept.
-Run Render(bool variants, const std::vector<std::pair<const char*, float>>& settings, const char* effect = "good",
+FrameRun Render(bool variants, const std::vector<std::pair<const char*, float>>& settings, const char* effect = "good",
            int count = 0) {
   setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
   setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
@@ -65,7 +65,7 @@ Run Render(bool variants, const std::vector<std::pair<const char*, float>>& sett
   unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
   EXPECT_TRUE(h.ok());
   for (const auto& s : settings) h.Set(s.first, s.second);
-  Run run;
+  FrameRun run;
   int end = count > 0 ? count : 4;
   uint32_t copiesBefore = 0;
   for (int f = 0; f < end; ++f) {
@@ -105,9 +105,9 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Run copyRun = Render(true, c.settings, c.effect);
+    const FrameRun copyRun = Render(true, c.settings, c.effect);
     EXPECT_EQ(copyRun.copyFramesCompared, 2u) << "the compared frames were not drawn with a copy";
-    const Run fullRun = Render(false, c.settings, c.effect, copyRun.count);
+    const FrameRun fullRun = Render(false, c.settings, c.effect, copyRun.count);
     EXPECT_EQ(fullRun.copyFramesCompared, 0u);
     const std::vector<Picture>& full = fullRun.frames;
     const std::vector<Picture>& copies = copyRun.frames;
