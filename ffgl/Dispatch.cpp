@@ -18,6 +18,8 @@ namespace {
 // Process-wide state; the host calls from one thread.
 std::unique_ptr<CFFGLPlugin> g_prototype;
 std::vector<CFFGLPlugin*> g_instances;
+// Instances deinstantiated outside their own GL context: never deleted (see Deinstantiate).
+std::vector<CFFGLPlugin*> g_abandoned;
 PFNLog g_logCallback = nullptr;
 
 FFMixed Fail() { return FFMixedFromUInt(FF_FAIL); }
@@ -50,10 +52,14 @@ ffglqs::Param* ElementParam(FFInstanceID id, FFUInt32 index) {
   return PrototypeParam(index);
 }
 
+// Hosts read the buffer as a C string: the text always ends in a nul, and a
+// text longer than the buffer is cut to leave room for it.
 FFResult CopyString(const std::string& s, GetStringStruct* out) {
   if (!out || !out->stringBuffer.address || out->stringBuffer.maxToWrite == 0) return FF_FAIL;
-  const size_t n = std::min<size_t>(out->stringBuffer.maxToWrite, s.size());
-  std::memcpy(out->stringBuffer.address, s.data(), n);
+  const size_t n = std::min<size_t>(out->stringBuffer.maxToWrite - 1, s.size());
+  char* dest = static_cast<char*>(out->stringBuffer.address);
+  std::memcpy(dest, s.data(), n);
+  dest[n] = '\0';
   return FF_SUCCESS;
 }
 
@@ -101,8 +107,16 @@ FFMixed Instantiate(const FFGLViewportStruct* viewport) {
 }
 
 FFMixed Deinstantiate(CFFGLPlugin* instance) {
-  instance->DeInitGL();
   g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), instance), g_instances.end());
+  if (!instance->InOwnGlContext()) {
+    // Its GL objects live in a context that is not current (or none is): their
+    // names would delete this context's own objects. The instance, and the
+    // objects with it, is left behind on purpose; they go with their context.
+    // Kept in a list so that it stays reachable rather than lost.
+    g_abandoned.push_back(instance);
+    return Uint(FF_SUCCESS);
+  }
+  instance->DeInitGL();
   delete instance;
   return Uint(FF_SUCCESS);
 }

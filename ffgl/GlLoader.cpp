@@ -26,9 +26,9 @@ bool EnsureGlLoaded() {
     const GLenum result = glewInit();
     // Without a GLX display (a context made through EGL) GLEW reports an error
     // after it has already loaded the entry points; trust what is there.
+    // The error queue is the host's: an error it left pending must still be
+    // there when it looks, so nothing here reads it.
     loaded = (result == GLEW_OK || EntryPointsPresent()) && EntryPointsPresent();
-    // glewInit may leave a GL error behind on core contexts.
-    if (loaded) glGetError();
   }
   return loaded;
 }

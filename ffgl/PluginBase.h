@@ -60,6 +60,10 @@ class CFFGLPlugin : public CFFGLPluginManager {
   virtual FFResult Connect() { return FF_SUCCESS; }
   virtual FFResult Disconnect() { return FF_SUCCESS; }
   virtual FFResult Resize(const FFGLViewportStruct* viewport);
+  // Whether the GL context current now is the one the instance's GL objects
+  // were made in (names are per context; another context's same names are
+  // other objects).
+  virtual bool InOwnGlContext() const { return true; }
 
   bool IsConnected() const { return connected_; }
   void SetConnected(bool c) { connected_ = c; }

@@ -4,6 +4,7 @@
 
 #include "ffgl/HostStateGuard.h"
 #include "ffgl/KitShaders.h"
+#include "platform/CurrentGlContext.h"
 
 namespace ffglqs {
 
@@ -60,7 +61,17 @@ void Plugin::SendParams(const ffglex::GlProgram& program) const {
   }
 }
 
+void Plugin::RecordGlContext() { glContext_ = zyk::platform::CurrentGlContext(); }
+
+bool Plugin::InOwnGlContext() const {
+  return glContext_ != nullptr && zyk::platform::CurrentGlContext() == glContext_;
+}
+
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
+  // In another context (a host with two unshared outputs, say) every name the
+  // instance holds means another object: binding, remaking or deleting any of
+  // them would touch that context's own. The frame fails and touches nothing.
+  if (!InOwnGlContext()) return FF_FAIL;
   clock_.Step(zyk::DeterministicClockEnabled(), zyk::WallClockNs());
   FFResult result = FF_FAIL;
   {
@@ -88,6 +99,7 @@ std::string Effect::BuildKitFragment(const std::string& frameworkText) const {
 
 FFResult Effect::InitGL(const FFGLViewportStruct* viewport) {
   if (!viewport) return FF_FAIL;
+  RecordGlContext();
   if (!shader_.Compile(kKitVertexShader, BuildKitFragment(fragmentText_)) || !quad_.Initialise() ||
       Initialise() != FF_SUCCESS) {
     DeInitGL();

@@ -17,6 +17,7 @@ class Plugin : public CFFGLPlugin {
   ~Plugin() override = default;
 
   FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
+  bool InOwnGlContext() const override;
 
   // Framework operations reached from the kit.
   virtual FFResult Initialise() { return FF_SUCCESS; }
@@ -36,9 +37,12 @@ class Plugin : public CFFGLPlugin {
  protected:
   // Which program ProcessOpenGL makes current before Render.
   virtual const ffglex::GlProgram& MainProgram() const = 0;
+  // The context current at GL initialisation: the one every GL object of the instance lives in.
+  void RecordGlContext();
 
  private:
   zyk::EffectClock clock_;
+  const void* glContext_ = nullptr;
 };
 
 class Effect : public Plugin {

@@ -132,6 +132,7 @@ uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
                                 signal_.texture, spread_.texture};
     DrawPass(pairFramebuffer_[write], target.width, target.height, stepProgram_, stepTex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
+    ++prePassSteps_;
   } else {
     const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture};
     DrawPass(pairFramebuffer_[write], target.width, target.height, program_, tex, *ctx.quad,

@@ -23,6 +23,9 @@ class BodyPhysics {
   void Release();
   uint32_t Newest() const { return physics_[newest_].texture; }
   uint32_t NewestSpringVelocity() const { return springVelocity_[newest_].texture; }
+  // Steps that read the pre-pass targets, made and drawn in that step; a test
+  // that compares the two ways needs to know the fast one ran.
+  uint32_t PrePassSteps() const { return prePassSteps_; }
 
   // The spring's drive: Inertia within its range 0..2, 1 when not a number.
   static float DriveInertia(float inertia);
@@ -60,6 +63,7 @@ class BodyPhysics {
   uint32_t pairFramebuffer_[2] = {0, 0};
   int newest_ = 0;
   int warmup_ = 0;
+  uint32_t prePassSteps_ = 0;
   const char* override_ = nullptr;
 };
 

@@ -108,6 +108,17 @@ class FXBase : public ffglqs::Effect {
   }
   void FailDebrisTargetForTesting(int nth) { debris_.FailTargetCreationForTesting(nth); }
 
+  // How often each fast path ran, for tests that compare it with the
+  // straightforward one: frames whose main pass bound a copy of the main
+  // program, physics steps that drew and read the pre-pass targets, debris
+  // render passes drawn with the copy built for their material.
+  struct FastPathCounts {
+    uint32_t mainCopy = 0, physicsPrePass = 0, debrisMaterialCopy = 0;
+  };
+  FastPathCounts FastPathCountsForTesting() const {
+    return {mainCopyDraws_, physics_.PrePassSteps(), debris_.MaterialCopyFrames()};
+  }
+
  private:
   void AddFrameworkParameters(bool studio3D, int kind);
 
@@ -137,6 +148,7 @@ class FXBase : public ffglqs::Effect {
   // Copies of the main program without the wrapper blocks switched off this frame.
   zyk::MainProgramVariants mainVariants_;
   bool variantsEnabled_ = true;
+  uint32_t mainCopyDraws_ = 0;
   std::string volumeGate_;
   std::string mainFragmentFull_;
   bool BrokenForTesting(const char* program) const;

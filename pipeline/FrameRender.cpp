@@ -9,6 +9,7 @@
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
+#include "pipeline/InputTexture.h"
 #include "pipeline/PassTimer.h"
 #include "pipeline/RenderScale.h"
 
@@ -60,9 +61,10 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   // 1. Input check.
   if (frame.numInputTextures < 1 || !frame.inputTextures || !frame.inputTextures[0]) return false;
   const FFGLTextureStruct& in = *frame.inputTextures[0];
-  // A name that is no texture (never made, or deleted) is a missing input:
-  // binding it would raise a GL error in the host's context on every pass.
-  if (!glIsTexture(in.Handle)) return false;
+  // A name that is no texture (never made, or deleted) or a texture of another
+  // kind than 2D is a missing input: binding it would raise a GL error in the
+  // host's context on every pass.
+  if (!zyk::IsSampleable2DTexture(in.Handle)) return false;
 
   // 2. Field grid.
   const FFGLViewportStruct& kitViewport = GetViewport();
@@ -211,6 +213,11 @@ void FXBase::EndFrame(const zyk::FrameContext& ctx) {
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   if (!frame) return FF_FAIL;
+  // A throw part-way leaves a timer query running, and the host's own
+  // glBeginQuery would then fail; like the host state, it ends on every way out.
+  struct TimerQueryEnd {
+    ~TimerQueryEnd() { zyk::PassTimerAbandonFrame(); }
+  } timerQueryEnd;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
   PollStartedPrograms();

@@ -38,6 +38,7 @@ void FXBase::DrawMainPass(const zyk::FrameContext& ctx) {
   const ffglex::GlProgram& program = variant ? *variant : MainProgram();
   ffglex::ScopedShaderBinding bindProgram(program.name());
   if (variant) {
+    ++mainCopyDraws_;
     // The kit sent its uniforms to the full program only.
     SendDefaultUniforms(program);
     SendParams(program);

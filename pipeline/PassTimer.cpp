@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,7 +14,7 @@ namespace zyk {
 namespace {
 
 constexpr int kSlots = 8;
-constexpr int kReportEvery = 30;
+constexpr uint32_t kReportEvery = 30;
 
 // Query objects are not shared between GL contexts: each context the frames
 // run in gets its own eight names, made there on first use. They are never
@@ -31,7 +32,7 @@ struct PassTimes {
   bool pending[kSlots] = {};
   double sums[kSlots] = {};
   int active = -1;
-  int frames = 0;
+  uint32_t framesSinceReport = 0;  // 0..kReportEvery - 1: starts again at each report
 };
 
 PassTimes g_times;
@@ -93,13 +94,21 @@ void PassTimeReport() {
   }
   // Another context may be current at the next frame; it looks its set up again.
   g_times.current = nullptr;
-  if (++g_times.frames % kReportEvery != 0) return;
+  if (++g_times.framesSinceReport < kReportEvery) return;
+  g_times.framesSinceReport = 0;
   const double* s = g_times.sums;
   std::fprintf(stderr,
                "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
                s[0] / kReportEvery, s[1] / kReportEvery, s[2] / kReportEvery, s[3] / kReportEvery,
                s[4] / kReportEvery, s[5] / kReportEvery, s[6] / kReportEvery, s[7] / kReportEvery);
   for (double& sum : g_times.sums) sum = 0.0;
+}
+
+void PassTimerAbandonFrame() {
+  if (!g_times.enabled) return;
+  EndActive();
+  for (bool& p : g_times.pending) p = false;
+  g_times.current = nullptr;
 }
 
 void EnablePassTimingForTesting(bool on) { g_times.enabled = on; }

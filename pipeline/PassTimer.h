@@ -12,6 +12,10 @@ void PassTimerSwitch(int slot);
 // Ends the running query, waits for this frame's results, writes the line every 30 frames.
 void PassTimeReport();
 
+// Ends a running query of a frame that stops early (a throw), without a report:
+// the host's own timer queries must find none running. Does nothing after a report.
+void PassTimerAbandonFrame();
+
 // Test seam: pass timing as if FX_PASS_TIMES had been set (or not) at load.
 void EnablePassTimingForTesting(bool on);
 

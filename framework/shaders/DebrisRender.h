@@ -12,6 +12,13 @@ namespace zyk {
 // What the binning and the drawing both need of a piece: its state read texel
 // by texel, its projection and its reach. One text, so both programs compute
 // the same reach from the same arithmetic.
+//
+// The reach bounds everything the drawing can colour: the largest drawn size
+// (growth over the life and the end-of-life swelling of 1.35), the farthest a
+// shape's coverage, the end-of-life blur or the light point's halo stays
+// above about 1/255 (in sizes), the stretch along the travel, one frame of
+// motion blur, the flutter sway, and the grid snap that moves a quantised
+// piece's centre by up to half a cell on each axis.
 #define ZYK_DEBRIS_PIECE_COMMON                                                       \
   "#version 410 core\n"                                                              \
   "uniform sampler2D s0Tex;\n"                                                       \
@@ -23,11 +30,29 @@ namespace zyk {
   "uniform float mStretch;\n"                                                        \
   "uniform float mExpand;\n"                                                         \
   "uniform float mFlutA;\n"                                                          \
+  "#ifdef FX_FIXED_MATERIAL\n"                                                       \
+  "const float mFlutW = FX_M_FLUTW;\n"                                               \
+  "const float mQuant = FX_M_QUANT;\n"                                               \
+  "const int mShape = FX_M_SHAPE;\n"                                                 \
+  "#else\n"                                                                          \
+  "uniform float mFlutW;\n"                                                          \
+  "uniform float mQuant;\n"                                                          \
+  "uniform int mShape;\n"                                                            \
+  "#endif\n"                                                                         \
   "in vec2 uv;\n"                                                                    \
   "out vec4 fragColor;\n"                                                            \
   "const float DCAM = 2.0;\n"                                                        \
   "struct Piece { vec2 pos; vec2 vel; float size; float ph; float z; float tilt;\n"   \
   "  float persp; vec2 cp; vec2 vP; float spd; float sz0; float ext; };\n"            \
+  "float pieceReach( float sz0, float spd, float persp )\n"                           \
+  "{\n"                                                                              \
+  "  float szMax = sz0 * ( 1.0 + max( mExpand, 0.0 ) ) * 1.35;\n"                    \
+  "  float radius = mShape == 5 ? 3.1 : mShape == 4 ? 1.95 : 1.75;\n"                \
+  "  float stretch = 1.0 + abs( mStretch ) * spd * ( mShape == 6 ? 14.0 : 8.0 );\n"  \
+  "  if( mQuant > 0.5 ) return szMax * radius * stretch + 0.7072 * max( szMax, 0.004 );\n" \
+  "  return szMax * radius * stretch + radius * 0.5 * spd * lastDt +\n"              \
+  "         abs( mFlutA ) / max( mFlutW, 1e-3 ) * persp;\n"                          \
+  "}\n"                                                                              \
   "Piece readPiece( int i, float asp )\n"                                             \
   "{\n"                                                                              \
   "  ivec2 texel = ivec2( i, 0 );\n"                                                 \
@@ -47,8 +72,7 @@ namespace zyk {
   "  p.vP = vec2( p.vel.x * asp, p.vel.y ) * p.persp;\n"                             \
   "  p.spd = length( p.vP );\n"                                                      \
   "  p.sz0 = p.size * p.persp;\n"                                                    \
-  "  p.ext = p.sz0 * ( 1.0 + mStretch * p.spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 +\n" \
-  "          mFlutA * 0.2 + p.spd * lastDt * 1.5;\n"                                 \
+  "  p.ext = pieceReach( p.sz0, p.spd, p.persp );\n"                                 \
   "  return p;\n"                                                                    \
   "}\n"                                                                              \
   "float pieceLife( int i ) { return texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x; }\n"
@@ -102,16 +126,10 @@ uniform float ptime;
 const float mLife = FX_M_LIFE;
 const float mTwinkle = FX_M_TWINKLE;
 const float mAdditive = FX_M_ADDITIVE;
-const float mQuant = FX_M_QUANT;
-const float mFlutW = FX_M_FLUTW;
-const int mShape = FX_M_SHAPE;
 #else
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
-uniform float mQuant;
-uniform float mFlutW;
-uniform int mShape;
 #endif
 
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );  // key light

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
 #include "framework/shaders/DebrisRender.h"
@@ -81,9 +83,17 @@ DebrisPassHarness::DebrisPassHarness(const std::string& renderText) {
   const bool render = renderProgram_.Compile(
       zyk::kAuxiliaryVS, renderText.empty() ? std::string(zyk::kDebrisRenderFS) : renderText, &renderLog);
   const bool bins = binProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisBinFS, &binLog);
+  // The drawing with a reach no pixel is beyond.
+  std::string noReachText = zyk::kDebrisRenderFS, noReachLog;
+  const std::string reachCall = "pieceReach( p.sz0, p.spd, p.persp )";
+  const size_t at = noReachText.find(reachCall);
+  if (at != std::string::npos) noReachText.replace(at, reachCall.size(), "1e30");
+  const bool noReach = at != std::string::npos &&
+                       noReachProgram_.Compile(zyk::kAuxiliaryVS, noReachText.c_str(), &noReachLog);
   const bool quad = quad_.Initialise();
-  log_ = atlasLog + renderLog + binLog + (quad ? "" : "quad not made");
-  ok_ = atlas && render && bins && quad;
+  log_ = atlasLog + renderLog + binLog + noReachLog + (quad ? "" : "quad not made") +
+         (at == std::string::npos ? "no reach call in the drawing text" : "");
+  ok_ = atlas && render && bins && noReach && quad;
 }
 
 DebrisPassHarness::~DebrisPassHarness() { FreeUploads(); }
@@ -122,11 +132,12 @@ Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, in
   in.material = &c.look;
 
   zyk::RenderTarget bins;
-  if (c.visitAll) {
-    const float all = 16777215.0f;  // 24 bits
-    in.bins = Upload(PictureOf(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, [&](int, int) {
-                       return Rgba{all, all, all, all};
-                     }),
+  if (c.visitAll || c.noReach) {
+    // Every cell lists every living piece (24 pieces to a channel); a dead one draws nothing.
+    Rgba living{0, 0, 0, 0};
+    for (int i = 0; i < 96; ++i)
+      if (c.pieces.p[i].life > 0.0f) living[i / 24] += static_cast<float>(1u << (i % 24));
+    in.bins = Upload(PictureOf(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, [&](int, int) { return living; }),
                      false);
   } else if (bins.Make(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, GL_RGBA32F)) {
     in.bins = bins.texture;
@@ -142,8 +153,8 @@ Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, in
   glClearColor(sentinel[0], sentinel[1], sentinel[2], sentinel[3]);
   glClear(GL_COLOR_BUFFER_BIT);
   const int32_t viewport[4] = {v[0], v[1], v[2], v[3]};
-  if (!c.visitAll) zyk::DrawDebrisBins(bins, binProgram_, quad_, in);
-  zyk::DrawDebrisRender(renderProgram_, quad_, in, viewport);
+  if (!c.visitAll && !c.noReach) zyk::DrawDebrisBins(bins, binProgram_, quad_, in);
+  zyk::DrawDebrisRender(c.noReach ? noReachProgram_ : renderProgram_, quad_, in, viewport);
   stateProblem_ = zhost::CheckHostState(host);
   Frame f = ReadBound(fbWidth, fbHeight);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

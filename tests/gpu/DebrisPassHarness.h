@@ -59,9 +59,12 @@ struct RenderCase {
   float lastDt = 1.0f / 60.0f;
   float ptime = 0.0f;
   float aspect = 0.0f;  // 0: the effect picture's width / height
-  // Every cell lists every piece instead of what the binning pass finds: each
-  // pixel visits all 96 pieces.
+  // Every cell lists every living piece instead of what the binning pass
+  // finds: each pixel visits them all.
   bool visitAll = false;
+  // Every piece at every pixel with no reach test at all: what each piece
+  // colours wherever it colours it (implies visitAll).
+  bool noReach = false;
 };
 
 // Pixels of a framebuffer, rows bottom-up.
@@ -105,7 +108,7 @@ class DebrisPassHarness {
 
   bool ok_ = false;
   std::string log_, stateProblem_;
-  ffglex::GlProgram atlasProgram_, renderProgram_, binProgram_;
+  ffglex::GlProgram atlasProgram_, renderProgram_, binProgram_, noReachProgram_;
   ffglex::ScreenQuad quad_;
   std::vector<uint32_t> uploads_;
 };

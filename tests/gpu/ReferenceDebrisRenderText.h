@@ -18,9 +18,6 @@ uniform float ptime;
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
-uniform float mQuant;
-uniform float mFlutW;
-uniform int mShape;
 
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );  // key light
 const vec2 kGrid = vec2( 12.0, 8.0 );             // atlas tiles

@@ -582,22 +582,51 @@ RenderCase BusyScene(int row, int w, int h, uint32_t seed) {
 class DebrisBinning : public DebrisRenderProbe {};
 
 TEST_F(DebrisBinning, DrawsWhatVisitingEveryPieceAtEveryPixelDraws) {
-  // Rows with their own reach: plain, flutter, stretch, growth, streaks, grid.
-  for (int row : {0, 2, 3, 5, 7, 9}) {
-    SCOPED_TRACE("material row " + std::to_string(row));
-    RenderCase c = BusyScene(row, 240, 136, 17u + uint32_t(row));
-    const Frame binned = Render(c);
-    c.visitAll = true;
-    const Frame all = Render(c);
-    ExpectValid(binned, "binned");
-    int differ = 0;
-    for (size_t i = 0; i < all.pixels.size(); ++i) {
-      const Rgba& a = all.pixels[i];
-      const Rgba& b = binned.pixels[i];
-      for (int k = 0; k < 4; ++k)
-        if (std::fabs(a[k] - b[k]) > 1e-6f && differ++ < 3)
-          ADD_FAILURE() << "pixel " << i % 240 << "," << i / 240 << " channel " << k << ": binned " << b[k]
-                        << ", every piece " << a[k];
+  // Output shapes and frame intervals the cells must survive: thin strips both
+  // ways (cells far from square), an effect picture at half the output size,
+  // a viewport away from the framebuffer's corner, the shortest and longest
+  // frame intervals (motion blur and reach follow them).
+  struct Shape {
+    const char* name;
+    int w, h;        // the effect picture
+    int fbW, fbH;    // the framebuffer
+    int vp[4];       // the viewport drawn into
+    float dt;
+  };
+  const Shape shapes[] = {
+      {"240 x 136", 240, 136, 240, 136, {0, 0, 240, 136}, 1.0f / 60.0f},
+      {"600 x 16", 600, 16, 600, 16, {0, 0, 600, 16}, 1.0f / 60.0f},
+      {"16 x 400", 16, 400, 16, 400, {0, 0, 16, 400}, 1.0f / 60.0f},
+      {"2000 x 16", 2000, 16, 2000, 16, {0, 0, 2000, 16}, 1.0f / 60.0f},
+      {"16 x 1200", 16, 1200, 16, 1200, {0, 0, 16, 1200}, 1.0f / 60.0f},
+      {"effect at half the output", 60, 34, 120, 68, {0, 0, 120, 68}, 1.0f / 60.0f},
+      {"offset viewport", 100, 56, 120, 68, {13, 7, 100, 56}, 1.0f / 60.0f},
+      {"dt 1/240", 120, 68, 120, 68, {0, 0, 120, 68}, 1.0f / 240.0f},
+      {"dt 1/15", 120, 68, 120, 68, {0, 0, 120, 68}, 1.0f / 15.0f},
+  };
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    // Rows with their own reach: plain, flutter, stretch, growth, halo, streaks,
+    // grid; the other shapes with the three whose reach differs most.
+    const std::vector<int> everyReach = {0, 2, 3, 5, 6, 7, 9}, widest = {5, 6, 9};
+    for (int row : &s == &shapes[0] ? everyReach : widest) {
+      SCOPED_TRACE("material row " + std::to_string(row));
+      RenderCase c = BusyScene(row, s.w, s.h, 17u + uint32_t(row));
+      c.lastDt = s.dt;
+      const Frame binned = gpu_.Render(c, s.fbW, s.fbH, s.vp);
+      EXPECT_EQ(gpu_.stateProblem(), "");
+      c.visitAll = true;
+      const Frame all = gpu_.Render(c, s.fbW, s.fbH, s.vp);
+      ExpectValid(binned, "binned");
+      int differ = 0;
+      for (size_t i = 0; i < all.pixels.size(); ++i) {
+        const Rgba& a = all.pixels[i];
+        const Rgba& b = binned.pixels[i];
+        for (int k = 0; k < 4; ++k)
+          if (std::fabs(a[k] - b[k]) > 1e-6f && differ++ < 3)
+            ADD_FAILURE() << "pixel " << i % s.fbW << "," << i / s.fbW << " channel " << k << ": binned " << b[k]
+                          << ", every piece " << a[k];
+      }
     }
   }
 }
@@ -647,6 +676,59 @@ TEST_F(DebrisBinning, DrawsWhatTheStraightforwardProgramDraws) {
     EXPECT_LE(worst, kTolerance) << "pixel " << worstAt % 240 << "," << worstAt / 240;
     EXPECT_GT(covered, 50) << "pieces are in the picture";
     }
+  }
+}
+
+// The reach bounds what a piece colours: one piece of each material, young and
+// fading, small and large, at rest and moving, at several offsets from its
+// grid cell, drawn with the reach test and the binning and with no reach at
+// all, gives the same picture to within 1/255.
+TEST_F(DebrisBinning, NoPixelAPieceColoursLiesOutsideItsReach) {
+  constexpr int w = 160, h = 90;
+  constexpr int piece = 7;
+  const float heightPx = 1.0f / h;
+  for (int row = 0; row < 10; ++row) {
+    const zyk::DebrisMaterial& m = zyk::kDebrisMaterials[row];
+    SCOPED_TRACE(testing::Message() << "material row " << row);
+    RenderCase c;
+    c.look = m;
+    c.effect = Solid(w, h, kClear);
+    std::vector<Rgba> tiles(96, Rgba{1, 1, 1, 1});
+    c.atlas = TileAtlas(tiles);
+    c.ptime = ShowingTime(piece);
+    float worst = 0;
+    std::string where;
+    for (float life : {1.0f, 0.45f, 0.3f, 0.12f, 0.03f})
+      for (float size : {0.4f * m.mSizeMin, m.mSizeMax, 2.0f * m.mSizeMax})
+        for (int k = 0; k < 3; ++k) {
+          // Offsets across a grid cell of the piece's size; speed grows with k.
+          const float offset = 0.13f + 0.37f * float(k);
+          Piece p;
+          p.x = (0.5f * w + 3.3f * float(k)) / w + offset * size / (float(w) / h);
+          p.y = 0.5f + offset * size + 0.5f * heightPx;
+          p.vx = 0.4f * float(k);
+          p.vy = -0.3f * float(k);
+          p.life = life;
+          p.size = size;
+          p.seed = 0.3f + float(k);
+          p.z = k == 1 ? -0.4f : 0.0f;
+          c.pieces.p = {};
+          c.pieces.p[piece] = p;
+          c.noReach = false;
+          const Frame reached = Render(c);
+          c.noReach = true;
+          const Frame all = Render(c);
+          for (size_t i = 0; i < all.pixels.size(); ++i)
+            for (int ch = 0; ch < 4; ++ch) {
+              const float d = std::fabs(all.pixels[i][ch] - reached.pixels[i][ch]);
+              if (d > worst) {
+                worst = d;
+                where = "life " + std::to_string(life) + ", size " + std::to_string(size) + ", case " +
+                        std::to_string(k) + ", pixel " + std::to_string(i % w) + "," + std::to_string(i / w);
+              }
+            }
+        }
+    EXPECT_LE(worst * 255.0f, 1.0f) << "cut off at " << where;
   }
 }
 

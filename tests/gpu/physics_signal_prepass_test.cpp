@@ -140,6 +140,15 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   ctx.fieldTexelY = 1.0f / kH;
   ctx.maskField = field_.texture;
 
+  // The pre-pass runs once its programs and targets are ready (a program may be
+  // built a few frames late): step until it does, then start both over, so
+  // that every compared frame is drawn through it.
+  Upload(MaskFieldFrame(8.0f, 6.0f));
+  ctx.dt = 1.0f / 60.0f;
+  for (int i = 0; i < 200 && split_.PrePassSteps() == 0; ++i) split_.Run(ctx, 1.0f);
+  ASSERT_GT(split_.PrePassSteps(), 0u) << "the pre-pass never ran";
+  ASSERT_TRUE(split_.MakeTargets(kW, kH));
+
   float largestVelocity = 0.0f, largestDisplacement = 0.0f;
   std::vector<float> physRef, springRef;
   // The disc starts near the bottom-left corner, crosses the grid diagonally,
@@ -156,8 +165,11 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
       split_.LoadNewestForTesting(physRef.data(), springRef.data());
       reference_.LoadNewestForTesting(physRef.data(), springRef.data());
     }
+    const uint32_t prePassBefore = split_.PrePassSteps();
     split_.Run(ctx, inertia);
     reference_.Run(ctx, inertia);
+    ASSERT_EQ(split_.PrePassSteps(), prePassBefore + 1) << "frame " << frame << " did not read the pre-pass";
+    ASSERT_EQ(reference_.PrePassSteps(), 0u) << "the straightforward program read the pre-pass";
 
     const std::vector<float> phys = ReadBack(split_.Newest());
     physRef = ReadBack(reference_.Newest());

@@ -2,6 +2,8 @@
 // null structures; and the prototype's life across deinitialise.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -61,6 +63,40 @@ TEST_F(Codes, StoringCallsSucceed) {
   EXPECT_EQ(lib.CallU(FF_SET_SAMPLERATE, FFMixedFromUInt(48000), instance_), FF_SUCCESS);
   EXPECT_EQ(lib.CallU(FF_CONNECT, FFMixedFromUInt(0), instance_), FF_SUCCESS);
   EXPECT_EQ(lib.CallU(FF_DISCONNECT, FFMixedFromUInt(0), instance_), FF_SUCCESS);
+}
+
+// Texts a host reads back as C strings from a buffer it filled with junk: the
+// text and a nul when both fit, else the text cut to leave room for the nul.
+TEST_F(Codes, TextsCopiedIntoHostBuffersEndInANul) {
+  const auto& lib = ztest::Plugin();
+  uint32_t renderScale = 0;
+  while (renderScale < lib.NumParameters() && lib.ParameterName(renderScale) != "Render_Scale") ++renderScale;
+  ASSERT_LT(renderScale, lib.NumParameters());
+  struct Case {
+    FFUInt32 code;
+    FFUInt32 maxToWrite;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {FF_GET_PARAMETER_DISPLAY_NAME, 32, "Render Scale"}, {FF_GET_PARAMETER_DISPLAY_NAME, 13, "Render Scale"},
+      {FF_GET_PARAMETER_DISPLAY_NAME, 12, "Render Scal"},  {FF_GET_PARAMETER_DISPLAY_NAME, 7, "Render"},
+      {FF_GET_PARAMETER_DISPLAY_NAME, 1, ""},              {FF_GET_PARAMETER_GROUP, 32, ""},
+      {FF_GET_PARAMETER_GROUP, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << ", " << c.maxToWrite << " bytes");
+    char buffer[40];
+    std::memset(buffer, '#', sizeof buffer);
+    GetStringStruct s{};
+    s.parameterNumber = renderScale;
+    s.stringBuffer.address = buffer;
+    s.stringBuffer.maxToWrite = c.maxToWrite;
+    ASSERT_EQ(lib.CallU(c.code, FFMixedFromPointer(&s), c.code == FF_GET_PARAMETER_GROUP ? nullptr : instance_),
+              FF_SUCCESS);
+    ASSERT_NE(std::memchr(buffer, '\0', c.maxToWrite), nullptr) << "no nul inside the buffer";
+    EXPECT_STREQ(buffer, c.expected);
+    for (size_t i = c.maxToWrite; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << "written past the buffer";
+  }
 }
 
 TEST(Prototype, DeinitialiseThenAskAgainMakesANewOne) {

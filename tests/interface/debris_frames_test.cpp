@@ -436,6 +436,8 @@ TEST_F(DebrisFrames, ReleaseWithoutAContextDoesNotCrash) {
   const Picture pic = Figure(128, 72, 0.5f, 0.5f);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 128, 72, 0, GL_RGBA, GL_FLOAT, pic.rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
+  // A host draws into the framebuffer it binds (the surfaceless default one is incomplete).
+  glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo());
   glViewport(0, 0, 128, 72);
   FFInstanceID i = lib.Instantiate(128, 72);
   ASSERT_NE(i, nullptr);
@@ -456,6 +458,8 @@ TEST_F(DebrisFrames, ReleaseWithoutAContextDoesNotCrash) {
   lib.SetTime(j, 0.5);
   EXPECT_EQ(lib.Process(j, tex, 128, 72, 128, 72, fb.fbo()), FF_SUCCESS);
   EXPECT_EQ(lib.Deinstantiate(j), FF_SUCCESS);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteTextures(1, &tex);
 }
 

@@ -267,11 +267,35 @@ TEST(FieldGrid, TargetsThatCannotBeMadeFailTheFrameAndAreRetried) {
   EXPECT_EQ(h.Process(in, 0.3), FF_SUCCESS) << "the third frame makes them";
 }
 
+// Bytes held by the 2D textures that exist in the context now (the test's own
+// included; callers compare two counts).
+double TextureBytes() {
+  double bytes = 0;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  for (GLuint name = 1; name < 4096; ++name) {
+    if (!glIsTexture(name)) continue;
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint w = 0, h = 0, format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    const double texel = format == GL_RGBA32F ? 16 : format == GL_RGBA16F ? 8 : 4;
+    bytes += texel * w * h;
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  return bytes;
+}
+
 TEST(FieldGrid, ThinViewportsGetABoundedGrid) {
   // A 1 x 1000 strip would ask for a 480 x 480000 grid; the height stops at the cap.
   EXPECT_EQ(zyk::FieldGridHeight(1, 1000), zyk::kMaxFieldGridHeight);
   EXPECT_EQ(zyk::FieldGridHeight(1080, 1920), 853) << "sensible portraits stay exact";
-  EXPECT_EQ(zyk::FieldGridHeight(480, 4096), 4096);
+  EXPECT_EQ(zyk::FieldGridHeight(720, 1280), 853);
+  EXPECT_EQ(zyk::FieldGridHeight(1080, 1350), 600);
+  EXPECT_EQ(zyk::FieldGridHeight(480, 4096), zyk::kMaxFieldGridHeight);
+  EXPECT_EQ(zyk::FieldGridHeight(1, 34), zyk::kMaxFieldGridHeight);
+  EXPECT_LE(zyk::kMaxFieldGridHeight, 870) << "at most about 3.2 times the 1920 x 1080 grid";
   const auto before = zhost::GlObjectCensus::Take();
   {
     FrameHarness h(64, 64);
@@ -284,6 +308,26 @@ TEST(FieldGrid, ThinViewportsGetABoundedGrid) {
     }
   }
   EXPECT_EQ(zhost::GlObjectCensus::Take().textures, before.textures);
+}
+
+// What a host sees: the texture memory an instance makes for its first frame.
+// A strip one pixel wide costs no more than a 9 : 16 portrait output, whose
+// field grid is the tallest exact one.
+TEST(FieldGrid, AThinViewportCostsNoMoreThanAPortrait) {
+  ztest::Context();
+  auto grown = [](int w, int h) {
+    const double before = TextureBytes();
+    FrameHarness harness(w, h, GL_RGBA8);
+    EXPECT_TRUE(harness.ok());
+    auto in = harness.Upload(Smooth(16, 16));
+    EXPECT_EQ(harness.Process(in, 0.1), FF_SUCCESS);
+    return TextureBytes() - before;
+  };
+  const double portrait = grown(54, 96);
+  for (auto size : {std::pair<int, int>{1, 34}, {1, 1000}}) {
+    SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+    EXPECT_LE(grown(size.first, size.second), portrait * 1.02);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // wrapper blocks are the frames the full program draws, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -40,8 +41,20 @@ Picture Keyed(int w, int h, int frame) {
   });
 }
 
-std::vector<Picture> Render(bool variants, const std::vector<std::pair<const char*, float>>& settings,
-                            const char* effect = "good") {
+// A copy may be built a few frames late; a comparison in which it never drew
+// would compare the full program with itself.
+constexpr int kMostFramesBeforeTheCopy = 200;
+
+struct FrameRun {
+  std::vector<Picture> frames;  // the last two
+  int count = 0;                // frames rendered
+  uint32_t copyFramesCompared = 0;  // of the last two, those drawn with a copy
+};
+
+// With variants, renders until a copy has drawn a frame and then two more (at
+// least four in all); without, exactly `count` frames. The last two are kept.
+FrameRun Render(bool variants, const std::vector<std::pair<const char*, float>>& settings, const char* effect = "good",
+           int count = 0) {
   setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
   setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
   if (!variants) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
@@ -52,18 +65,23 @@ std::vector<Picture> Render(bool variants, const std::vector<std::pair<const cha
   unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
   EXPECT_TRUE(h.ok());
   for (const auto& s : settings) h.Set(s.first, s.second);
-  // The copy compiles in the background while the first frames draw with the
-  // full program; the frames compared come after it is in use.
-  std::vector<Picture> frames;
-  for (int f = 0; f < 6; ++f) {
-    if (f == 4) {
-      EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "the copy is ready for the frames compared";
-    }
+  FrameRun run;
+  int end = count > 0 ? count : 4;
+  uint32_t copiesBefore = 0;
+  for (int f = 0; f < end; ++f) {
+    if (f == end - 2) copiesBefore = ztest::FastPathsOf(*lib, h.instance()).mainCopy;
     auto in = h.Upload(Moving(96, 54, f));
     EXPECT_EQ(h.Process(in, 1.0 + f / 30.0), FF_SUCCESS);
-    if (f >= 4) frames.push_back(h.Read());
+    if (f >= end - 2) run.frames.push_back(h.Read());
+    if (variants && count == 0 && ztest::FastPathsOf(*lib, h.instance()).mainCopy == 0) {
+      if (f + 1 >= kMostFramesBeforeTheCopy) break;
+      end = std::max(4, f + 4);
+      run.frames.clear();
+    }
   }
-  return frames;
+  run.count = end;
+  run.copyFramesCompared = ztest::FastPathsOf(*lib, h.instance()).mainCopy - copiesBefore;
+  return run;
 }
 
 TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
@@ -87,8 +105,13 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Picture> full = Render(false, c.settings, c.effect);
-    const std::vector<Picture> copies = Render(true, c.settings, c.effect);
+    const FrameRun copyRun = Render(true, c.settings, c.effect);
+    EXPECT_EQ(copyRun.copyFramesCompared, 2u) << "the compared frames were not drawn with a copy";
+    const FrameRun fullRun = Render(false, c.settings, c.effect, copyRun.count);
+    EXPECT_EQ(fullRun.copyFramesCompared, 0u);
+    const std::vector<Picture>& full = fullRun.frames;
+    const std::vector<Picture>& copies = copyRun.frames;
+    ASSERT_EQ(full.size(), 2u);
     ASSERT_EQ(full.size(), copies.size());
     for (size_t f = 0; f < full.size(); ++f) {
       float worst = 0;
@@ -103,7 +126,14 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
 
 // The drawing program built for one material draws what the general one does.
 TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
-  auto render = [](bool copies, float material) {
+  struct Result {
+    Picture last;
+    int count = 0;
+    bool lastByCopy = false;  // the last frame was drawn with the material's copy
+  };
+  // With copies, at least 40 frames and on until the last one is drawn with the
+  // material's copy (a copy may be ready a few frames late); else `count` frames.
+  auto render = [](bool copies, float material, int count) {
     if (!copies) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
     // The input as it is, transparency kept: pieces show where the picture is clear.
     auto lib = ztest::LoadFixtureEffect("debris-alpha");
@@ -114,30 +144,37 @@ TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
     h.Set("Material", material);
     h.Set("Debris", 1.0f);
     h.Set("Inertia", 0.0f);
-    for (int f = 0; f < 40; ++f) {
+    Result r;
+    for (int f = 0; f < (count > 0 ? count : 240); ++f) {
+      const uint32_t before = ztest::FastPathsOf(*lib, h.instance()).debrisMaterialCopy;
       auto in = h.Upload(Keyed(96, 54, f));
       EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
+      r.count = f + 1;
+      r.lastByCopy = ztest::FastPathsOf(*lib, h.instance()).debrisMaterialCopy == before + 1;
+      if (count == 0 && f + 1 >= 40 && r.lastByCopy) break;
     }
-    EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "the last frame drew with the material's copy";
-    return h.Read();
+    r.last = h.Read();
+    return r;
   };
   auto worst = [](const Picture& a, const Picture& b) {
     float w = 0;
     for (size_t i = 0; i < a.rgba.size(); ++i) w = std::max(w, std::fabs(a.rgba[i] - b.rgba[i]));
     return w;
   };
-  const Picture none = render(true, 0.0f);
   // Solid, Leaf Paper (flutter), Gas Fire (growth, glow share), Sparks
   // (twinkle, streaks) and Digital (grid, blinking).
   for (float material : {3.0f, 4.0f, 7.0f, 9.0f, 11.0f}) {
     SCOPED_TRACE(material);
-    const Picture general = render(false, material);
-    const Picture copy = render(true, material);
-    EXPECT_GT(worst(general, none), 0.05f) << "pieces are in the picture";
+    const Result copy = render(true, material, 0);
+    EXPECT_TRUE(copy.lastByCopy) << "the material's copy never drew";
+    const Result general = render(false, material, copy.count);
+    EXPECT_FALSE(general.lastByCopy);
+    const Result none = render(true, 0.0f, copy.count);
+    EXPECT_GT(worst(general.last, none.last), 0.05f) << "pieces are in the picture";
     // The copy's material numbers are constants, and the compiler may regroup
     // a product once a factor is constant (the flutter's phase): a few units in
     // the last place, nothing near one step of an 8-bit output.
-    EXPECT_LE(worst(general, copy), 1e-6f);
+    EXPECT_LE(worst(general.last, copy.last), 1e-6f);
   }
 }
 

@@ -160,12 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST_F(Parameters, DisplayNameCopiesAtMostMaxToWriteWithoutTerminator) {
+TEST_F(Parameters, DisplayNameCopiesAtMostMaxToWriteEndingInANul) {
   const auto& lib = ztest::Plugin();
   char buf[16];
   std::memset(buf, '#', sizeof buf);
   ASSERT_EQ(lib.DisplayName(instance_, 21, buf, 6), FF_SUCCESS);  // "Render Scale"
-  EXPECT_EQ(std::string(buf, 7), "Render#");
+  EXPECT_EQ(std::string(buf, 7), std::string("Rende\0#", 7));
   EXPECT_EQ(lib.DisplayName(instance_, 21, buf, 0), FF_FAIL);
   EXPECT_EQ(lib.DisplayName(instance_, 99, buf, 8), FF_FAIL);
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_DISPLAY_NAME, FFMixedFromPointer(nullptr), instance_), FF_FAIL);

@@ -225,6 +225,126 @@ TEST(BogusInputs, NamesThatAreNoTextureFailTheFrameCleanly) {
   EXPECT_EQ(h.Process(good, 0.3), FF_SUCCESS) << "a good input afterwards renders again";
 }
 
+// A texture of another kind than 2D (an array, a 3D texture, a cube map) passes
+// a test for being a texture, but no pass can bind it: the frame fails, with
+// no GL error left behind and the host state as found.
+TEST(BogusInputs, TexturesOfAnotherKindFailTheFrameCleanly) {
+  ztest::Context();
+  FrameHarness h(64, 36);
+  ASSERT_TRUE(h.ok());
+  auto good = h.Upload(Flat(64, 36, 0.4f));
+  ASSERT_EQ(h.Process(good, 0.1), FF_SUCCESS);
+  for (GLenum target : {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP}) {
+    SCOPED_TRACE(target);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    if (target == GL_TEXTURE_CUBE_MAP)
+      glTexStorage2D(target, 1, GL_RGBA8, 64, 64);
+    else
+      glTexStorage3D(target, 1, GL_RGBA8, 64, 36, 2);
+    glBindTexture(target, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    ztest::InputTexture foreign = good;
+    foreign.name = name;
+    EXPECT_EQ(h.Process(foreign, 0.2), FF_FAIL);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error left for the host";
+    EXPECT_EQ(h.lastStateProblem(), "");
+    glDeleteTextures(1, &name);
+  }
+  EXPECT_EQ(h.Process(good, 0.3), FF_SUCCESS) << "a good input afterwards renders again";
+}
+
+// A second, unshared context of the host, holding objects of its own under the
+// low names an instance's objects also have.
+struct ForeignContext {
+  std::unique_ptr<zhost::GlContext> context;
+  std::vector<GLuint> textures = std::vector<GLuint>(256), framebuffers = std::vector<GLuint>(256),
+                      buffers = std::vector<GLuint>(256), vertexArrays = std::vector<GLuint>(256);
+  bool Make() {
+    std::string error;
+    context = zhost::GlContext::Create(&error);
+    if (!context) return false;
+    glGenTextures(256, textures.data());
+    glGenFramebuffers(256, framebuffers.data());
+    glGenBuffers(256, buffers.data());
+    glGenVertexArrays(256, vertexArrays.data());
+    for (size_t i = 0; i < 256; ++i) {
+      glBindTexture(GL_TEXTURE_2D, textures[i]);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+      glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+      glBindVertexArray(vertexArrays[i]);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return true;
+  }
+  int Lost() const {
+    int lost = 0;
+    for (size_t i = 0; i < 256; ++i)
+      lost += !glIsTexture(textures[i]) + !glIsFramebuffer(framebuffers[i]) + !glIsBuffer(buffers[i]) +
+              !glIsVertexArray(vertexArrays[i]);
+    return lost;
+  }
+  ~ForeignContext() {
+    if (!context) return;
+    context->MakeCurrent();
+    glDeleteTextures(256, textures.data());
+    glDeleteFramebuffers(256, framebuffers.data());
+    glDeleteBuffers(256, buffers.data());
+    glDeleteVertexArrays(256, vertexArrays.data());
+    context.reset();
+    ztest::Context();
+  }
+};
+
+// An instance asked for a frame in another, unshared context (a host with two
+// outputs, say) fails the frame and touches nothing there, even when the new
+// output size would have it remake its size-dependent targets; its own context
+// renders it again afterwards. Given back in the other context, it leaves that
+// context's objects alone.
+TEST(ForeignContexts, FramesAndReleasesElsewhereTouchNoObjectThere) {
+  ztest::Context();
+  const auto& lib = ztest::Plugin();
+  auto h = std::make_unique<FrameHarness>(64, 36);
+  ASSERT_TRUE(h->ok());
+  h->Set("Render_Scale", 3.0f);
+  h->Set("Debris", 1.0f);
+  h->Set("Material", 1.0f);
+  auto in = h->Upload(Flat(64, 36, 0.4f));
+  ASSERT_EQ(h->Process(in, 0.1), FF_SUCCESS);
+  FFInstanceID other = lib.Instantiate(64, 36);
+  ASSERT_NE(other, nullptr);
+
+  ForeignContext foreign;
+  ASSERT_TRUE(foreign.Make());
+  const zhost::GlObjectCensus before = zhost::GlObjectCensus::Take();
+  FFGLTextureStruct tex{64, 36, 64, 36, foreign.textures[0]};
+  FFGLTextureStruct* list[1] = {&tex};
+  ProcessOpenGLStruct frame{1, list, 0};
+  for (uint32_t width : {64u, 96u}) {
+    SCOPED_TRACE(width);
+    ASSERT_EQ(lib.Resize(h->instance(), width, 36), FF_SUCCESS);
+    glViewport(0, 0, static_cast<GLsizei>(width), 36);
+    EXPECT_EQ(lib.CallU(FF_PROCESS_OPENGL, FFMixedFromPointer(&frame), h->instance()), FF_FAIL);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  EXPECT_EQ(lib.Deinstantiate(other), FF_SUCCESS);
+  EXPECT_EQ(foreign.Lost(), 0) << "objects of the second context deleted by the plug-in";
+  EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+
+  ztest::Context();
+  ASSERT_EQ(lib.Resize(h->instance(), 64, 36), FF_SUCCESS);
+  EXPECT_EQ(h->Process(in, 0.2), FF_SUCCESS) << "its own context renders it again";
+  EXPECT_EQ(h->lastStateProblem(), "");
+  h.reset();
+}
+
 // An instance that renders in a second context gives up its shared target of
 // the first: the entry's names mean other objects in the second context, and
 // those must survive.

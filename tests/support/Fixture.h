@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,6 +19,20 @@ inline std::unique_ptr<zhost::PluginLibrary> LoadFixtureEffect(const char* effec
   auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
   EXPECT_TRUE(lib) << error;
   return lib;
+}
+
+// How often each fast path ran in a fixture instance (see the fixture's export).
+struct FastPaths {
+  uint32_t mainCopy = 0, physicsPrePass = 0, debrisMaterialCopy = 0;
+};
+
+inline FastPaths FastPathsOf(const zhost::PluginLibrary& lib, FFInstanceID instance) {
+  using Fn = void (*)(void*, uint32_t*);
+  auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureFastPaths"));
+  EXPECT_NE(fn, nullptr) << "the fixture exports no fast-path counts";
+  uint32_t out[3] = {0, 0, 0};
+  if (fn) fn(instance, out);
+  return {out[0], out[1], out[2]};
 }
 
 // Programs the fixture library started building in the background and the

@@ -1,0 +1,38 @@
+#include "pipeline/InputTexture.h"
+
+#include <GL/glew.h>
+
+namespace zyk {
+
+namespace {
+
+bool HasTextureTargetQuery() {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  return (major > 4 || (major == 4 && minor >= 5)) && glGetTextureParameteriv != nullptr;
+}
+
+}  // namespace
+
+bool IsSampleable2DTexture(uint32_t name) {
+  if (!glIsTexture(name)) return false;
+  if (HasTextureTargetQuery()) {
+    // Asks without binding: nothing can go wrong in the host's context.
+    GLint target = 0;
+    glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
+    return target == GL_TEXTURE_2D;
+  }
+  // A 4.1 context has no such question: a trial bind that GL refuses for a
+  // texture of another kind. The refusal stays in the error queue, which is
+  // the host's and is not read here; the host learns its input was wrong.
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, name);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  return static_cast<uint32_t>(bound) == name;
+}
+
+}  // namespace zyk
