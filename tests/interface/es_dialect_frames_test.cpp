@@ -1,0 +1,123 @@
+// The plug-in in an OpenGL ES 3 context, the kind a browser's WebGL 2 stands
+// on: every program the frames build (the main program and its copies, the
+// field, physics, blit and debris programs) is compiled in the ES dialect. In
+// every mix of features, instantiation succeeds, no program fails to compile or
+// link, the frames leave no GL error, and the picture is drawn.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/GlContext.h"
+#include "host/HostFramebuffer.h"
+#include "host/PluginHost.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+struct Mix {
+  const char* name;
+  std::vector<std::pair<const char*, float>> params;
+  int viewportWidth = 64, viewportHeight = 36;
+};
+
+// Label indices: Motion_Mode 1 "Motion"; Scope 1 "Person"; Render_Scale 3 "50%";
+// Material 1 "Auto", 2..11 the ten materials.
+std::vector<Mix> Mixes() {
+  std::vector<Mix> rows = {
+      {"default", {}},
+      {"motion_reveal", {{"Motion_Mode", 1}, {"Motion", 1}, {"Motion_Sens", 1}}},
+      {"inertia_low_pass", {{"Inertia", 2}}, 2400, 1800},
+      {"studio_and_volume_3d", {{"Studio_3D", 1}, {"Volume_3D", 1}, {"Scope", 1}, {"Edge_Smooth", 1}}},
+      {"render_scale_50_debris", {{"Render_Scale", 3}, {"Debris", 1}, {"Material", 2}, {"Scope", 1}}},
+  };
+  for (int m = 1; m <= 11; ++m)
+    rows.push_back({"debris_material", {{"Debris", 1}, {"Material", static_cast<float>(m)}, {"Scope", 1}}});
+  return rows;
+}
+
+// A keyed figure that moves across a transparent background, premultiplied RGBA8.
+std::vector<uint8_t> Figure(int w, int h, int step) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float dx = (x - 0.3f * w - 2.5f * step) / (0.22f * w), dy = (y - 0.5f * h) / (0.4f * h);
+      const float a = std::clamp(1.4f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      const int band = (x / 6 + y / 6) % 3;
+      uint8_t* o = &px[(static_cast<size_t>(y) * w + x) * 4];
+      o[0] = static_cast<uint8_t>(std::lround(255 * (band == 0 ? a : 0.0f)));
+      o[1] = static_cast<uint8_t>(std::lround(255 * (band == 1 ? a : 0.2f * a)));
+      o[2] = static_cast<uint8_t>(std::lround(255 * (band == 2 ? a : 0.0f)));
+      o[3] = static_cast<uint8_t>(std::lround(255 * a));
+    }
+  return px;
+}
+
+class EsFrames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    context_ = zhost::GlContext::CreateEs(&error).release();
+    error_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+  static zhost::GlContext* context_;
+  static std::string error_;
+};
+
+zhost::GlContext* EsFrames::context_ = nullptr;
+std::string EsFrames::error_;
+
+TEST_F(EsFrames, EveryMixCompilesAndDraws) {
+  ASSERT_NE(context_, nullptr) << error_;
+  const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  ASSERT_EQ(version.rfind("OpenGL ES", 0), 0u) << version;
+  const zhost::PluginLibrary& lib = ztest::Plugin();
+  const std::vector<zhost::ParamInfo> params = lib.DescribeParameters();
+  constexpr int kW = 64, kH = 36;
+  for (const Mix& mix : Mixes()) {
+    SCOPED_TRACE(std::string(mix.name) + " material " +
+                 (mix.params.empty() ? std::string("-") : std::to_string(mix.params.back().second)));
+    zhost::HostTexture input(kW, kH);
+    zhost::HostFramebuffer output(kW, kH);
+    ::testing::internal::CaptureStdout();
+    FFInstanceID instance = lib.Instantiate(mix.viewportWidth, mix.viewportHeight);
+    bool drawn = false;
+    if (instance) {
+      for (const auto& [name, value] : mix.params) {
+        const int index = zhost::FindParameter(params, name);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(lib.SetFloat(instance, static_cast<uint32_t>(index), value), FF_SUCCESS) << name;
+      }
+      for (int f = 0; f < 4; ++f) {
+        const std::vector<uint8_t> picture = Figure(kW, kH, f);
+        input.Upload(picture.data(), kW, kH);
+        output.Clear(0, 0, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
+        glViewport(0, 0, mix.viewportWidth, mix.viewportHeight);
+        lib.SetTime(instance, f / 30.0);
+        EXPECT_EQ(lib.Process(instance, input.name(), kW, kH, kW, kH, output.fbo()), FF_SUCCESS);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << f;
+      }
+      const std::vector<uint8_t> result = output.Read();
+      drawn = std::any_of(result.begin(), result.end(), [](uint8_t v) { return v != 0; });
+      lib.Deinstantiate(instance);
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(instance, nullptr) << printed;
+    EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+    // A viewport larger than the framebuffer shows only the input's empty corner.
+    if (mix.viewportWidth == kW && mix.viewportHeight == kH) EXPECT_TRUE(drawn);
+  }
+}
+
+}  // namespace
