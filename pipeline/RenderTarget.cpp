@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "ffgl/ScopedBindings.h"
+#include "platform/TextureSize.h"
 
 namespace zyk {
 
@@ -32,11 +33,11 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  GLint madeWidth = 0, madeHeight = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+  int madeWidth = 0, madeHeight = 0;
+  const bool sizeKnown = platform::BoundTextureSize(&madeWidth, &madeHeight);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
-  const bool allocated = madeWidth == w && madeHeight == h;
+  // Where the GL cannot tell the size, the framebuffer's completeness judges alone.
+  const bool allocated = !sizeKnown || (madeWidth == w && madeHeight == h);
 
   GLenum status = 0;
   {

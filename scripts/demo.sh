@@ -4,7 +4,9 @@
 # telling presets. Writes, under the output folder:
 #   <preset>.mp4   a short clip of each preset
 #   sheet.png      one contact sheet of all presets, a row each
-#   index.html     the sheet and the clips, for a browser
+#   index.html     the sheet and the clips, for a browser, and "Try it live": the
+#                  plug-in itself running in a web page (built into build-web/
+#                  by scripts/build-web.sh; serve it with python3 -m http.server)
 #
 #   scripts/demo.sh [--input CLIP]
 #     --input CLIP   run every preset over CLIP (anything ffmpeg reads) instead of the
@@ -95,6 +97,10 @@ done
 echo "demo: contact sheet"
 "$render" --sheet "$out/sheet.png" --columns 6 "${clips[@]}"
 
+echo "demo: the web page"
+scripts/build-web.sh
+live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
+
 {
   echo '<!doctype html>'
   echo '<html lang="en"><head><meta charset="utf-8"><title>Zyki Tessaglide demo</title>'
@@ -103,6 +109,10 @@ echo "demo: contact sheet"
   echo 'figure{margin:0}video{width:320px;background:#000}figcaption{font-size:14px;margin-top:4px}</style>'
   echo '</head><body>'
   echo "<h1>Zyki Tessaglide</h1><p>${input:+Over $(basename "$input"). }Each row of the sheet is one preset in time order.</p>"
+  echo "<p><a href=\"$live\">Try it live</a>: the plug-in itself running in your browser on WebGL 2, with its"
+  echo 'parameter panel, the built-in scene, your camera or a clip of yours. Browsers load it only over http:'
+  echo 'serve it with <code>python3 -m http.server</code> in <code>build-web/</code> and open'
+  echo '<code>http://localhost:8000/</code>.</p>'
   echo '<img src="sheet.png" alt="contact sheet of every preset">'
   echo '<h2>Clips</h2><div class="clips">'
   for name in "${names[@]}"; do
@@ -114,7 +124,8 @@ echo "demo: contact sheet"
 where="$(cd "$out" && pwd)"
 echo
 echo "demo: written to $where/:"
-echo "  index.html   open it in a browser: the sheet and every clip"
+echo "  index.html   open it in a browser: the sheet and every clip, and a link to the live page"
+echo "demo: the live page is in $root/build-web/; serve it with: cd build-web && python3 -m http.server"
 echo "  sheet.png    all presets, a row each"
 for name in "${names[@]}"; do echo "  $name.mp4"; done
 

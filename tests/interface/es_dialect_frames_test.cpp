@@ -116,7 +116,9 @@ TEST_F(EsFrames, EveryMixCompilesAndDraws) {
     ASSERT_NE(instance, nullptr) << printed;
     EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
     // A viewport larger than the framebuffer shows only the input's empty corner.
-    if (mix.viewportWidth == kW && mix.viewportHeight == kH) EXPECT_TRUE(drawn);
+    if (mix.viewportWidth == kW && mix.viewportHeight == kH) {
+      EXPECT_TRUE(drawn);
+    }
   }
 }
 
