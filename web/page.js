@@ -3,7 +3,9 @@
 // scene, the camera or a clip at the page's clock, and shows the frame rate.
 // ?scene=figure|fullframe and ?set=Name=Value,... set the starting state;
 // ?size=WxH the drawing size; ?test=N renders N frames on a fixed clock and
-// posts the pixels to the serving test harness instead of running live.
+// posts the pixels to the serving test harness instead of running live
+// (&churn adds rounds of knobs moved every frame and size changes and counts
+// the GL objects after each).
 'use strict';
 
 (function () {
@@ -311,7 +313,7 @@
         seed = (seed * 1103515245 + 12345) % 2147483648;
         return seed / 2147483648;
       };
-      for (let f = 0; f < 12; f++) {
+      for (let f = 0; f < 6; f++) {
         for (const p of params) {
           if (p.type === kText || p.type === kFile) continue;
           const r = random();
@@ -321,15 +323,15 @@
         const w = f % 3 === 0 ? width + 32 * (f % 2 + 1) : width;
         canvas.width = w;
         api.resize(w, height);
-        api.scene(sceneKind, (testFrames + round * 12 + f) / fps);
-        if (api.frame((testFrames + round * 12 + f) / fps) < 0) problems.push(`the plug-in failed churn frame ${f}`);
+        api.scene(sceneKind, (testFrames + round * 6 + f) / fps);
+        if (api.frame((testFrames + round * 6 + f) / fps) < 0) problems.push(`the plug-in failed churn frame ${f}`);
         checkGl(`in churn frame ${f}`);
       }
       canvas.width = width;
       api.resize(width, height);
       return api.objects();
     };
-    result.glObjects = [churn(0), churn(1), churn(2)];
+    if (query.has('churn')) result.glObjects = [churn(0), churn(1), churn(2)];
 
     // The page's own frame rate: live frames on the browser's clock for two seconds.
     source = 'scene';

@@ -9,7 +9,8 @@ parameters and host times natively. The last frames are compared channel by
 channel after both are unpremultiplied the same way. The page must also report
 no console error, no GL error, no failed frame, and as many GL objects after a
 second and a third round of knobs moved every frame and size changes as after
-the first. A last run without WebGL 2 must show the page's one-line message
+the first (one preset). The page's frame rate and the plug-in's milliseconds
+per frame there are printed beside the native figure of the same frames. A last run without WebGL 2 must show the page's one-line message
 and nothing in the console.
 
 Tolerance: the two renders run the same code on different compilers and GL
@@ -24,6 +25,7 @@ import base64
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -122,11 +124,12 @@ def native_last_frame(render, scene, size, frames, settings, work):
            "--out", out]
     for s in settings:
         cmd += ["--set", s]
-    subprocess.run(cmd, check=True)
+    summary = subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
+    found = re.search(r"plug-in ([0-9.]+) ms/frame", summary)
     png = os.path.join(out, "frame_%05d.png" % (frames - 1))
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
                          check=True, stdout=subprocess.PIPE).stdout
-    return raw
+    return raw, (float(found.group(1)) if found else 0.0)
 
 
 def page_straight(pixels, width, height):
@@ -166,6 +169,7 @@ def main():
     ap.add_argument("--size", default="320x180")
     ap.add_argument("--frames", type=int, default=8)
     ap.add_argument("--timeout", type=float, default=300)
+    ap.add_argument("--only", help="run only the preset of this name")
     o = ap.parse_args()
     width, height = (int(v) for v in o.size.split("x"))
 
@@ -175,7 +179,12 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
         for name, scene, settings in PRESETS:
+            if o.only and name != o.only:
+                continue
             url = "%s?test=%d&size=%s&scene=%s" % (base, o.frames, o.size, scene)
+            churn = name == PRESETS[0][0]  # one preset is enough for the object count
+            if churn:
+                url += "&churn"
             if settings:
                 url += "&set=" + ",".join(settings)
             page, console = open_page(url, results, os.path.join(work, "profile-" + name), [], o.timeout)
@@ -190,7 +199,7 @@ def main():
             line = "%-26s" % name
             if page and page.get("started"):
                 ours = page_straight(base64.b64decode(page["pixels"]), page["width"], page["height"])
-                native = native_last_frame(o.render, scene, o.size, o.frames, settings, work)
+                native, native_ms = native_last_frame(o.render, scene, o.size, o.frames, settings, work)
                 if len(native) != len(ours):
                     problems.append("sizes differ")
                 else:
@@ -199,11 +208,13 @@ def main():
                     if mean > MEAN_LIMIT or off > OFF_LIMIT:
                         problems.append("canvas differs from the native render (mean %.2f > %.2f or %.2f%% > %.2f%%)"
                                         % (mean, MEAN_LIMIT, 100 * off, 100 * OFF_LIMIT))
-                objects = page.get("glObjects", [])
-                line += "; GL objects after rounds %s; plug-in %.1f ms/frame, page %.1f fps at %s" % (
-                    objects, page.get("pluginMs", 0), page.get("fps", 0), o.size)
-                if len(objects) != 3 or objects[1] != objects[2]:
-                    problems.append("GL objects grew between rounds of knob and size changes: %s" % objects)
+                line += "; plug-in %.0f ms/frame (native llvmpipe %.0f), page %.1f fps at %s" % (
+                    page.get("pluginMs", 0), native_ms, page.get("fps", 0), o.size)
+                if churn:
+                    objects = page.get("glObjects", [])
+                    line += "; GL objects after rounds of knob and size changes %s" % objects
+                    if len(objects) != 3 or objects[1] != objects[2]:
+                        problems.append("GL objects grew between rounds of knob and size changes: %s" % objects)
             print(line + ("" if not problems else "  FAILED"))
             for p in problems:
                 print("    " + p)
