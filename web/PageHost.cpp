@@ -124,11 +124,12 @@ EMSCRIPTEN_KEEPALIVE int zw_start(int width, int height) {
   emscripten_webgl_enable_extension(g.context, "EXT_float_blend");
 
   g.lib = zhost::PluginLibrary::Linked(plugMain, SetLogCallback);
-  g.params = g.lib->DescribeParameters();
   g.width = width;
   g.height = height;
   g.instance = g.lib->Instantiate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   if (!g.instance) return kNoInstance;
+  // Display names are an instance's answer.
+  g.params = g.lib->DescribeParameters(g.instance);
   return kStarted;
 }
 
@@ -151,38 +152,40 @@ EMSCRIPTEN_KEEPALIVE const char* zw_params() {
   return g.text.c_str();
 }
 
-// "Name=Value,Name=Value" as zyki-render's --set reads each (names, display
-// names or indices; switch words; option labels). Empty when all were taken,
-// else the first problem.
+// "Name=Value,Name=Value", each read as zyki-render's --set reads it (names,
+// display names or indices; switch words; option labels). Every item that
+// resolves is sent; the text is empty when all were, else what was not.
 EMSCRIPTEN_KEEPALIVE const char* zw_apply(const char* list) {
   g.text.clear();
   if (!g.instance || !list) return g.text.c_str();
-  std::vector<zrender::Setting> settings;
+  std::vector<std::string> problems;
   std::stringstream all(list);
   std::string item;
   while (std::getline(all, item, ',')) {
     if (item.empty()) continue;
     const size_t eq = item.find('=');
     if (eq == std::string::npos) {
-      g.text = "\"" + item + "\" is not Name=Value";
-      return g.text.c_str();
+      problems.push_back("\"" + item + "\" is not Name=Value");
+      continue;
     }
-    settings.push_back({item.substr(0, eq), item.substr(eq + 1)});
-  }
-  std::vector<zrender::ResolvedSetting> resolved;
-  std::string error;
-  if (!zrender::ResolveSettings(g.params, settings, &resolved, &error)) {
-    g.text = error;
-    return g.text.c_str();
-  }
-  for (const zrender::ResolvedSetting& s : resolved) {
-    const FFResult r = s.isText ? g.lib->SetText(g.instance, s.index, s.text.c_str())
-                                : g.lib->SetFloat(g.instance, s.index, s.value);
-    if (r != FF_SUCCESS) {
-      g.text = "the plug-in refused " + s.description;
-      break;
+    std::vector<zrender::ResolvedSetting> resolved;
+    std::string error;
+    if (!zrender::ResolveSettings(g.params, {{item.substr(0, eq), item.substr(eq + 1)}}, &resolved, &error)) {
+      // The renderer's wording names its own switches; the page has none.
+      for (const char* cut : {"--set ", " (see --list-params)"}) {
+        const size_t at = error.find(cut);
+        if (at != std::string::npos) error.erase(at, std::string(cut).size());
+      }
+      problems.push_back(error);
+      continue;
+    }
+    for (const zrender::ResolvedSetting& s : resolved) {
+      const FFResult r = s.isText ? g.lib->SetText(g.instance, s.index, s.text.c_str())
+                                  : g.lib->SetFloat(g.instance, s.index, s.value);
+      if (r != FF_SUCCESS) problems.push_back("the plug-in refused " + s.description);
     }
   }
+  for (size_t i = 0; i < problems.size(); ++i) g.text += (i ? "; " : "") + problems[i];
   return g.text.c_str();
 }
 
