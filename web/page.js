@@ -2,7 +2,7 @@
 // parameter panel from the plug-in's own list, feeds frames from the built-in
 // scene, the camera or a clip at the page's clock, and shows the frame rate.
 // ?scene=figure|fullframe and ?set=Name=Value,... set the starting state;
-// ?size=WxH the drawing size; ?test=N renders N frames on a fixed clock and
+// ?size=WxH the drawing size; ?clip=URL plays a clip instead; ?test=N renders N frames on a fixed clock and
 // posts the pixels to the serving test harness instead of running live
 // (&churn adds rounds of knobs moved every frame and size changes and counts
 // the GL objects after each).
@@ -111,6 +111,18 @@
       if (problem) say('?set: ' + problem);
     }
     buildPanel();
+    const clip = query.get('clip');
+    if (clip && testFrames) {
+      // The test of a clip: what the page says once the browser has tried it.
+      loadClip(clip, clip.split('/').pop(), (ok) => {
+        api.scene(sceneKind, 0);
+        if (api.frame(0) < 0) problems.push('the plug-in failed the frame after the clip');
+        checkGl('after the clip');
+        report({ started: true, playing: ok, message: el('message').textContent });
+      });
+      return;
+    }
+    if (clip) loadClip(clip, clip.split('/').pop());
     if (testFrames) runTest();
     else requestAnimationFrame(live);
   }
@@ -233,21 +245,35 @@
     }
   });
 
-  el('clip').addEventListener('change', (e) => {
-    const file = e.target.files && e.target.files[0];
-    e.target.value = '';
-    if (!file) return;
+  // A clip by URL (a file the user picked, or ?clip=URL); done(true) once it
+  // plays, done(false) when the browser cannot play it and the scene goes on.
+  function loadClip(url, name, done) {
     backToScene('');
-    const url = URL.createObjectURL(file);
+    let settled = false;
+    const settle = (ok) => {
+      if (settled) return;
+      settled = true;
+      if (done) done(ok);
+    };
     const fail = () => {
-      URL.revokeObjectURL(url);
-      backToScene(`This browser cannot play "${file.name}"; the built-in scene goes on.`);
+      if (url.startsWith('blob:')) URL.revokeObjectURL(url);
+      backToScene(`This browser cannot play "${name}"; the built-in scene goes on.`);
+      settle(false);
     };
     video.onerror = fail;
     video.src = url;
-    video.play().then(() => say(`Playing "${file.name}".`)).catch((err) => {
+    video.play().then(() => {
+      say(`Playing "${name}".`);
+      settle(true);
+    }).catch((err) => {
       if (err && err.name !== 'AbortError') fail();
     });
+  }
+
+  el('clip').addEventListener('change', (e) => {
+    const file = e.target.files && e.target.files[0];
+    e.target.value = '';
+    if (file) loadClip(URL.createObjectURL(file), file.name);
   });
 
   // ---- live frames at the page's clock

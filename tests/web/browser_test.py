@@ -10,8 +10,11 @@ channel after both are unpremultiplied the same way. The page must also report
 no console error, no GL error, no failed frame, and as many GL objects after a
 second and a third round of knobs moved every frame and size changes as after
 the first (one preset). The page's frame rate and the plug-in's milliseconds
-per frame there are printed beside the native figure of the same frames. A last run without WebGL 2 must show the page's one-line message
-and nothing in the console.
+per frame there are printed beside the native figure of the same frames.
+
+Then a run with a clip the browser cannot play must show the page's message
+and go on with the scene, and a run without WebGL 2 must show the page's
+one-line message; neither may leave anything in the console.
 
 Tolerance: the two renders run the same code on different compilers and GL
 implementations (llvmpipe against SwiftShader through ANGLE), and the effect
@@ -169,7 +172,7 @@ def main():
     ap.add_argument("--size", default="320x180")
     ap.add_argument("--frames", type=int, default=8)
     ap.add_argument("--timeout", type=float, default=300)
-    ap.add_argument("--only", help="run only the preset of this name")
+    ap.add_argument("--only", help="run only the preset of this name (and the message checks)")
     o = ap.parse_args()
     width, height = (int(v) for v in o.size.split("x"))
 
@@ -219,6 +222,20 @@ def main():
             for p in problems:
                 print("    " + p)
             failures += problems
+
+        # A clip the browser cannot play (the page's own style sheet): a message,
+        # the built-in scene goes on, nothing in the console.
+        page, console = open_page(base + "?test=1&size=" + o.size + "&clip=style.css", results,
+                                  os.path.join(work, "profile-badclip"), [], 120)
+        problems = ["console: " + c for c in console]
+        if page is None or page.get("playing") or "cannot play" not in (page.get("message") or ""):
+            problems.append("an unplayable clip gave %s" % (page and page.get("message")))
+        elif page.get("problems"):
+            problems += ["page: " + p for p in page["problems"]]
+        print("%-26s %s" % ("unplayable-clip", (page or {}).get("message")) + ("" if not problems else "  FAILED"))
+        for p in problems:
+            print("    " + p)
+        failures += problems
 
         # No WebGL 2: one line on the page, nothing in the console.
         page, console = open_page(base + "?test=1", results, os.path.join(work, "profile-nowebgl2"),
