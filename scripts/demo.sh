@@ -4,9 +4,11 @@
 # telling presets. Writes, under the output folder:
 #   <preset>.mp4   a short clip of each preset
 #   sheet.png      one contact sheet of all presets, a row each
-#   index.html     the sheet and the clips, for a browser, and "Try it live": the
-#                  plug-in itself running in a web page (built into build-web/
-#                  by scripts/build-web.sh; serve it with python3 -m http.server)
+#   guide/         the pictures of the performer's guide (docs/guide.md)
+#   index.html     the sheet, the clips and the guide's pictures, for a browser, and
+#                  "Try it live": the plug-in itself running in a web page (built
+#                  into build-web/ by scripts/build-web.sh; serve it with
+#                  python3 -m http.server there)
 #
 #   scripts/demo.sh [--input CLIP]
 #     --input CLIP   run every preset over CLIP (anything ffmpeg reads) instead of the
@@ -22,7 +24,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --input) [ $# -ge 2 ] || { echo "demo: --input needs a clip" >&2; exit 2; }; input="$2"; shift 2 ;;
     --input=*) input="${1#--input=}"; shift ;;
-    -h|--help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -97,6 +99,11 @@ done
 echo "demo: contact sheet"
 "$render" --sheet "$out/sheet.png" --columns 6 "${clips[@]}"
 
+# The performer's guide's pictures, made exactly as docs/guide/ holds them.
+echo "demo: the guide's pictures"
+scripts/guide-pictures.sh --render "$render" --plugin "$plugin" "$out/guide"
+guide_doc="$(cd docs && pwd)/guide.md"
+
 echo "demo: the web page"
 scripts/build-web.sh
 live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
@@ -118,16 +125,24 @@ live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
   for name in "${names[@]}"; do
     echo "<figure><video src=\"$name.mp4\" controls loop muted autoplay playsinline></video><figcaption>$name</figcaption></figure>"
   done
-  echo '</div></body></html>'
+  echo '</div>'
+  echo "<h2>Performer's guide</h2><p><a href=\"file://$guide_doc\">docs/guide.md</a>: what every knob does."
+  echo ' Its pictures, a strip of a few values per knob and five recipes over time:</p>'
+  for picture in "$out"/guide/*.png; do
+    name="$(basename "$picture" .png)"
+    echo "<figure><img src=\"guide/$name.png\" alt=\"$name\"><figcaption>$name</figcaption></figure>"
+  done
+  echo '</body></html>'
 } > "$out/index.html"
 
 where="$(cd "$out" && pwd)"
 echo
 echo "demo: written to $where/:"
 echo "  index.html   open it in a browser: the sheet and every clip, and a link to the live page"
-echo "demo: the live page is in $root/build-web/; serve it with: cd build-web && python3 -m http.server"
 echo "  sheet.png    all presets, a row each"
+echo "  guide/       the pictures of the performer's guide ($guide_doc)"
 for name in "${names[@]}"; do echo "  $name.mp4"; done
+echo "demo: the live page is in $root/build-web/; serve it with: cd build-web && python3 -m http.server"
 
 # One labelled frame per debris material (the moving figure, Debris 1), side by
 # side in one picture. DEBRIS_SHEET_SIZE=WxH (default 320x180) per tile.

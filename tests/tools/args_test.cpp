@@ -92,6 +92,7 @@ TEST(ArgsTest, RejectsBadCommandLines) {
       {"--background purple", "black, checker or #rrggbb"},
       {"--background #12345", "black, checker or #rrggbb"},
       {"--sheet s.png", "--sheet needs the runs"},
+      {"--labels A|B out/a", "--labels needs --sheet"},
       {"--columns 0", "column count"},
       {"--frames 1000001", "frame count"},
       {"--input ''", "needs"},
@@ -123,8 +124,24 @@ TEST(ArgsTest, VideoBackgroundAndSheetOptions) {
   EXPECT_EQ(s.sheet, "sheet.png");
   EXPECT_EQ(s.sheetRuns, (std::vector<std::string>{"out/a", "out/b.mp4"}));
   EXPECT_EQ(s.sheetColumns, 4);
+  EXPECT_TRUE(s.sheetLabels.empty());
   EXPECT_FALSE(s.backgroundGiven);
   EXPECT_FALSE(s.fpsGiven);
+
+  // Labels split at every bar; empty ones stay, so a tile can go without text.
+  const struct {
+    const char* labels;
+    std::vector<std::string> expected;
+  } labelCases[] = {
+      {"Amount_0|0.4_(default)|1", {"Amount_0", "0.4_(default)", "1"}},
+      {"|middle|", {"", "middle", ""}},
+      {"one", {"one"}},
+  };
+  for (const auto& c : labelCases) {
+    Options l;
+    ASSERT_TRUE(ParseArgs(Split(std::string("--sheet s.png out/a --labels ") + c.labels), &l, &error)) << error;
+    EXPECT_EQ(l.sheetLabels, c.expected) << c.labels;
+  }
 }
 
 TEST(ArgsTest, LaterValuesWinAndSettingsAccumulate) {
@@ -147,7 +164,8 @@ TEST(ArgsTest, HelpComesFromTheDeclarations) {
   }
   const std::string usage = UsageText();
   for (const char* option : {"--plugin", "--scene", "--input", "--size", "--frames", "--fps", "--bpm", "--set",
-                             "--out", "--prefix", "--background", "--sheet", "--columns", "--list-params", "--quiet"})
+                             "--out", "--prefix", "--background", "--sheet", "--columns", "--labels", "--list-params",
+                             "--quiet"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

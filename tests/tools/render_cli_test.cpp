@@ -420,6 +420,39 @@ TEST_F(RenderCliTest, SheetLaysRunsOutWithLabels) {
     EXPECT_FALSE(fs::exists(Out("s.png")));
   }
 }
+
+TEST_F(RenderCliTest, SheetLabelsReplaceNameAndTime) {
+  ASSERT_EQ(Render("--scene figure --size 48x28 --frames 3 --quiet --out " + Quote(Out("run"))).exitCode, kExitOk);
+  const std::string sheetArgs = " --columns 3 --size 48x28 " + Quote(Out("run"));
+  ASSERT_EQ(Render("--sheet " + Quote(Out("named.png")) + sheetArgs, false).exitCode, kExitOk);
+  const Outcome r = Render("--sheet " + Quote(Out("labelled.png")) + " --labels \"|Wide W|\"" + sheetArgs, false);
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  Image named, labelled;
+  std::string error;
+  ASSERT_TRUE(ReadPng(Out("named.png"), &named, &error)) << error;
+  ASSERT_TRUE(ReadPng(Out("labelled.png"), &labelled, &error)) << error;
+  ASSERT_EQ(labelled.width, named.width);
+  ASSERT_EQ(labelled.height, named.height);
+  // Tiles are the same; under them only the given text: nothing under the first
+  // and last tile (their labels are empty), the label under the middle one.
+  auto lightInBand = [](const Image& sheet, int col) {
+    int light = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 48; ++x) light += sheet.Pixel(8 + col * 56 + x, 8 + 28 + y)[0] > 128;
+    return light;
+  };
+  for (int y = 0; y < 28; ++y)
+    ASSERT_EQ(std::memcmp(labelled.Pixel(8, 8 + y), named.Pixel(8, 8 + y), 48 * 4), 0) << "row " << y;
+  EXPECT_EQ(lightInBand(labelled, 0), 0);
+  EXPECT_GT(lightInBand(labelled, 1), 10);
+  EXPECT_EQ(lightInBand(labelled, 2), 0);
+  EXPECT_GT(lightInBand(named, 0), 10) << "without --labels the run's name and time are there";
+
+  const Outcome bad = Render("--sheet " + Quote(Out("short.png")) + " --labels \"A|B\"" + sheetArgs, false);
+  EXPECT_EQ(bad.exitCode, kExitUsage) << bad.err;
+  EXPECT_NE(bad.err.find("2 labels for 3 tiles"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(Out("short.png")));
+}
 #endif
 
 }  // namespace

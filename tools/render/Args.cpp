@@ -92,7 +92,7 @@ std::string NotEmpty(const std::string& v) { return v.empty() ? "needs a value" 
 
 // The text form of every option, as declared to the parser.
 struct Raw {
-  std::string size, frames, fps, bpm, scene, background, columns;
+  std::string size, frames, fps, bpm, scene, background, columns, labels;
   std::vector<std::string> sets;
 };
 
@@ -151,6 +151,11 @@ void Declare(CLI::App& app, Options& o, Raw& raw) {
   app.add_option("--columns", raw.columns, "frames per run on the sheet (default 6)")
       ->type_name("N")
       ->check(Check(ColumnsRule));
+  app.add_option("--labels", raw.labels,
+                 "with --sheet: the text under each tile, left to right and row by row, separated by |, in place "
+                 "of the run's name and the frame's time; one per tile")
+      ->type_name("A|B|...")
+      ->check(Check(NotEmpty));
   app.add_option("runs", o.sheetRuns, "with --sheet: frame folders or clips, one row each, labelled by name")
       ->type_name("RUN")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -227,11 +232,20 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o, std::string* er
   if (!raw.scene.empty()) ParseSceneKind(raw.scene, &o->scene);
   if (!raw.background.empty()) o->backgroundGiven = ParseBackground(raw.background, &o->background, nullptr);
   if (!raw.columns.empty() && ParseInt(raw.columns, 1, 64, &n)) o->sheetColumns = static_cast<int>(n);
+  if (!raw.labels.empty()) {
+    for (size_t start = 0;;) {
+      const size_t bar = raw.labels.find('|', start);
+      o->sheetLabels.push_back(raw.labels.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+  }
   for (const std::string& s : raw.sets) {
     const size_t eq = s.find('=');
     o->settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
   }
   if (!raw.scene.empty() && !o->input.empty()) return Fail(error, "--scene and --input exclude each other");
+  if (!o->sheetLabels.empty() && o->sheet.empty()) return Fail(error, "--labels needs --sheet");
   if (o->sheet.empty() && !o->sheetRuns.empty())
     return Fail(error, "unknown option '" + o->sheetRuns.front() + "' (see --help)");
   if (!o->sheet.empty() && o->sheetRuns.empty())

@@ -38,6 +38,9 @@ struct Options {
   std::string sheet;
   std::vector<std::string> sheetRuns;
   int sheetColumns = 6;
+  // --labels A|B|...: the text under each tile in reading order, in place of the
+  // run's name and the frame's time; empty when not given.
+  std::vector<std::string> sheetLabels;
   bool listParams = false;
   bool quiet = false;
   bool help = false;

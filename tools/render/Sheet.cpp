@@ -153,6 +153,13 @@ int RunSheet(const Options& o, std::ostream& out, std::ostream& err) {
     runs.push_back(std::move(run));
   }
 
+  size_t tiles = 0;
+  for (const Run& r : runs) tiles += r.tiles.size();
+  if (!o.sheetLabels.empty() && o.sheetLabels.size() != tiles) {
+    err << "zyki-render: --labels gives " << o.sheetLabels.size() << " labels for " << tiles << " tiles\n";
+    return kExitUsage;
+  }
+
   // Tiles share one box, shaped like the first run's frames unless --size says.
   const Image& first = runs.front().tiles.front().picture;
   const int tileW = o.sizeGiven ? o.width : kDefaultTileWidth;
@@ -171,6 +178,7 @@ int RunSheet(const Options& o, std::ostream& out, std::ostream& err) {
     sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = 32;
     sheet.rgba[i + 3] = 255;
   }
+  size_t labelIndex = 0;
   for (size_t row = 0; row < runs.size(); ++row) {
     const int top = kGap + static_cast<int>(row) * (cellH + kGap);
     for (size_t col = 0; col < runs[row].tiles.size(); ++col) {
@@ -185,8 +193,12 @@ int RunSheet(const Options& o, std::ostream& out, std::ostream& err) {
       const int x0 = left + (tileW - w) / 2, y0 = top + (tileH - h) / 2;
       for (int y = 0; y < h; ++y)
         std::copy(small.Pixel(0, y), small.Pixel(0, y) + static_cast<size_t>(w) * 4, sheet.Pixel(x0, y0 + y));
-      const std::string time = TimeText(tile.seconds);
       const int baseline = top + tileH + kLabelHeight - 6;
+      if (!o.sheetLabels.empty()) {
+        font->Draw(&sheet, left + 2, baseline, o.sheetLabels[labelIndex++], 235, 235, 235, tileW - 4);
+        continue;
+      }
+      const std::string time = TimeText(tile.seconds);
       const int timeW = font->Width(time);
       font->Draw(&sheet, left + 2, baseline, runs[row].label, 235, 235, 235, tileW - timeW - 10);
       font->Draw(&sheet, left + tileW - timeW - 2, baseline, time, 150, 170, 200, timeW + 1);
