@@ -316,18 +316,19 @@
 
   function runTest() {
     const fps = 30;
-    let msTotal = 0;
+    const msEach = [];
     for (let f = 0; f < testFrames; f++) {
       api.scene(sceneKind, f / fps);
       const ms = api.frame(f / fps);
       if (ms < 0) problems.push(`the plug-in failed frame ${f}`);
-      msTotal += Math.max(0, ms);
+      msEach.push(Math.max(0, ms));
       checkGl(`after frame ${f}`);
     }
     const at = api.read();
     const pixels = Module.HEAPU8.slice(at, at + width * height * 4);
     const result = { started: true, width, height, frames: testFrames, pixels: base64(pixels),
-      pluginMs: msTotal / testFrames };
+      // The median: the first frames also build the programs made on first need.
+      pluginMs: msEach.sort((a, b) => a - b)[Math.floor(msEach.length / 2)] };
 
     // Knobs moved every frame and the drawing size changed, twice over: the
     // second round must end with as many GL objects as the first.

@@ -211,7 +211,7 @@ def main():
                     if mean > MEAN_LIMIT or off > OFF_LIMIT:
                         problems.append("canvas differs from the native render (mean %.2f > %.2f or %.2f%% > %.2f%%)"
                                         % (mean, MEAN_LIMIT, 100 * off, 100 * OFF_LIMIT))
-                line += "; plug-in %.0f ms/frame (native llvmpipe %.0f), page %.1f fps at %s" % (
+                line += "; plug-in %.0f ms/frame median (native llvmpipe %.0f), page %.1f fps at %s" % (
                     page.get("pluginMs", 0), native_ms, page.get("fps", 0), o.size)
                 if churn:
                     objects = page.get("glObjects", [])
