@@ -121,7 +121,8 @@ EMSCRIPTEN_KEEPALIVE int zw_start(int width, int height) {
   // the passes filter them linearly.
   if (!emscripten_webgl_enable_extension(g.context, "EXT_color_buffer_float")) return kNoFloatTargets;
   if (!emscripten_webgl_enable_extension(g.context, "OES_texture_float_linear")) return kNoFloatFiltering;
-  emscripten_webgl_enable_extension(g.context, "EXT_float_blend");
+  // Optional: programs may compile in the background where the browser offers it.
+  emscripten_webgl_enable_extension(g.context, "KHR_parallel_shader_compile");
 
   g.lib = zhost::PluginLibrary::Linked(plugMain, SetLogCallback);
   g.width = width;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ffgl/GlShader.h"
 #include "host/GlContext.h"
 #include "host/HostFramebuffer.h"
 #include "host/PluginHost.h"
@@ -120,6 +121,46 @@ TEST_F(EsFrames, EveryMixCompilesAndDraws) {
       EXPECT_TRUE(drawn);
     }
   }
+}
+
+// Our findLSB for ES gives the built-in's answer: the index of the lowest set
+// bit, -1 for zero, over the 24 bits the debris bins use and beyond.
+TEST_F(EsFrames, FindLsbOfOurOwnMatchesTheBuiltIn) {
+  ASSERT_NE(context_, nullptr) << error_;
+  ffglex::GlProgram program;
+  ASSERT_TRUE(program.Compile(
+      "#version 410 core\nvoid main() { gl_Position = vec4( gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0 ); }\n",
+      "#version 410 core\nuniform uint v;\nout vec4 o;\nvoid main() { o = vec4( float( findLSB( v ) ), float( findLSB( int( v ) ) ), 0.0, 1.0 ); }\n"));
+  GLuint texture = 0, framebuffer = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  glViewport(0, 0, 1, 1);
+  glUseProgram(program.name());
+  const uint32_t values[] = {0u, 1u, 2u, 3u, 12u, 0x80u, 0x100u, 0x8000u, 0x10000u, 0x30000u, 0x800000u, 0xFFFFFFu,
+                             0xF00000u, 0x80000000u};
+  for (uint32_t v : values) {
+    int expected = -1;
+    for (int bit = 0; bit < 32; ++bit)
+      if (v & (1u << bit)) {
+        expected = bit;
+        break;
+      }
+    glUniform1ui(glGetUniformLocation(program.name(), "v"), v);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    float got[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, got);
+    EXPECT_EQ(got[0], static_cast<float>(expected)) << "uint " << v;
+    EXPECT_EQ(got[1], static_cast<float>(expected)) << "int " << v;
+  }
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ def serve(site, results):
 def open_page(url, results, profile, extra_flags, timeout):
     args = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
             "--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
-            "--disable-sync", "--no-first-run", "--disable-quic", "--enable-logging=stderr", "--v=0",
+            "--disable-sync", "--no-first-run", "--disable-quic", "--disable-dev-shm-usage",
+            "--enable-logging=stderr", "--v=0",
             "--user-data-dir=" + profile] + extra_flags + [url]
     log = tempfile.TemporaryFile()
     proc = subprocess.Popen(args, stdout=log, stderr=log, start_new_session=True)
