@@ -116,8 +116,11 @@ def open_page(url, results, profile, extra_flags, timeout):
     text = log.read().decode("utf-8", "replace")
     # What the page's console showed that the page itself could not catch
     # (the browser's own WebGL warnings among them).
+    # The driver's performance notes (a read-back stalls the pipeline, which the
+    # page's timing read does on purpose) are advice, not errors.
     console = [line for line in text.splitlines() if ":CONSOLE" in line and
-               ("error" in line.lower() or "WebGL" in line or "Uncaught" in line)]
+               ("error" in line.lower() or "WebGL" in line or "Uncaught" in line) and
+               "GL Driver Message (OpenGL, Performance" not in line]
     return (json.loads(body) if body else None), console
 
 
