@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -121,6 +122,50 @@ TEST_F(EsFrames, EveryMixCompilesAndDraws) {
       EXPECT_TRUE(drawn);
     }
   }
+}
+
+// The effect-memory programs (past frames, feedback state, pre-pass), which
+// this library's effect does not ask for, through the fixture effects that do.
+TEST_F(EsFrames, EffectMemoryProgramsCompile) {
+  ASSERT_NE(context_, nullptr) << error_;
+  struct MemoryRow {
+    const char* effect;
+    const char* memory;
+  };
+  const MemoryRow rows[] = {{"memory-echo", "history=3,0.5,0.1"}, {"memory-trail", "state=1,1"},
+                            {"memory-blur", "pre=0.5"}};
+  constexpr int kW = 64, kH = 36;
+  for (const MemoryRow& row : rows) {
+    SCOPED_TRACE(std::string(row.effect) + " " + row.memory);
+    setenv("ZYKI_FIXTURE_EFFECT", row.effect, 1);
+    setenv("ZYKI_FIXTURE_MEMORY", row.memory, 1);
+    std::string error;
+    auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
+    ASSERT_TRUE(lib) << error;
+    zhost::HostTexture input(kW, kH);
+    zhost::HostFramebuffer output(kW, kH);
+    ::testing::internal::CaptureStdout();
+    FFInstanceID instance = lib->Instantiate(kW, kH);
+    if (instance) {
+      for (int f = 0; f < 4; ++f) {
+        const std::vector<uint8_t> picture = Figure(kW, kH, f);
+        input.Upload(picture.data(), kW, kH);
+        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
+        glViewport(0, 0, kW, kH);
+        lib->SetTime(instance, f / 30.0);
+        EXPECT_EQ(lib->Process(instance, input.name(), kW, kH, kW, kH, output.fbo()), FF_SUCCESS);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << f;
+      }
+      lib->Deinstantiate(instance);
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(instance, nullptr) << printed;
+    EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+    lib->Deinitialise();
+  }
+  unsetenv("ZYKI_FIXTURE_EFFECT");
+  unsetenv("ZYKI_FIXTURE_MEMORY");
 }
 
 // Our findLSB for ES gives the built-in's answer: the index of the lowest set
