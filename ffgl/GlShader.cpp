@@ -62,6 +62,10 @@ bool CurrentContextIsEs() {
 
 }  // namespace
 
+std::string ShaderTextForCurrentContext(const std::string& text) {
+  return CurrentContextIsEs() ? zyk::ToGlslEs300(text) : text;
+}
+
 GlProgram::~GlProgram() { Release(); }
 
 GlProgram::GlProgram(GlProgram&& o) noexcept : name_(std::exchange(o.name_, 0u)) {}
@@ -76,12 +80,10 @@ GlProgram& GlProgram::operator=(GlProgram&& o) noexcept {
 
 bool GlProgram::Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log) {
   Release();
-  const bool es = CurrentContextIsEs();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, es ? zyk::ToGlslEs300(vertexText) : vertexText,
-                           "Vertex Shader error:", log);
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, ShaderTextForCurrentContext(vertexText), "Vertex Shader error:", log);
   if (!vs) return false;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, es ? zyk::ToGlslEs300(fragmentText) : fragmentText,
-                           "Fragment Shader error:", log);
+  GLuint fs =
+      CompileStage(GL_FRAGMENT_SHADER, ShaderTextForCurrentContext(fragmentText), "Fragment Shader error:", log);
   if (!fs) {
     glDeleteShader(vs);
     return false;
