@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "benchmarks/CopyFloor.h"
+#include "benchmarks/KnobSweep.h"
 #include "host/GlContext.h"
 #include "host/GlStateCheck.h"
 #include "host/HostFramebuffer.h"
@@ -37,6 +38,9 @@ struct BenchOptions {
   std::vector<zrender::Setting> settings;
   bool cpuClock = false;
   bool figure = false;  // --scene figure: the keyed figure walking on transparency
+  bool knobSweep = false;
+  bool sizesGiven = false;
+  int turnEvery = 12;
 };
 
 // Wall time by default; with --cpu-clock the process's CPU time (every thread,
@@ -57,12 +61,16 @@ double NowMs() {
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
     "                  [--scene fullframe|figure]\n"
-    "                  [--set NAME=VALUE]...\n"
+    "                  [--set NAME=VALUE]... [--knob-sweep [--turn-every N]]\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
     "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
     "benchmark build of the plug-in (Zyki_Tessaglide_bench, preferred when no --plugin is given) it also\n"
     "prints the median milliseconds of each stage, timed with glFinish at the stage boundaries.\n"
-    "Defaults: sizes 1280x720,1920x1080,3840x2160,7680x4320; 3 warm-up and 5 timed frames per size.\n";
+    "Defaults: sizes 1280x720,1920x1080,3840x2160,7680x4320; 3 warm-up and 5 timed frames per size.\n"
+    "--knob-sweep: on the walking figure (Scope Person, Debris 1), turns Studio 3D, Inertia, Volume 3D,\n"
+    "Motion Mode, Render Scale and Material one at a time every N frames (default 12) and prints, per\n"
+    "turn, the worst of its next three frames against the steady median, and the instance's first\n"
+    "frame. Sizes default to 1920x1080,640x360.\n";
 
 bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -86,12 +94,24 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
         return false;
       }
       o->figure = v == "figure";
+    } else if (a == "--knob-sweep") {
+      o->knobSweep = true;
+    } else if (a == "--turn-every") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || v.empty() || n < 4 || n > 1000) {
+        *error = "bad --turn-every '" + v + "' (4 to 1000)";
+        return false;
+      }
+      o->turnEvery = static_cast<int>(n);
     } else if (a == "--cpu-clock") {
       o->cpuClock = true;
     } else if (a == "--plugin") {
       if (!value(&o->plugin)) return false;
     } else if (a == "--sizes") {
       if (!value(&v)) return false;
+      o->sizesGiven = true;
       o->sizes.clear();
       std::stringstream list(v);
       std::string item;
@@ -199,6 +219,41 @@ int main(int argc, char** argv) {
   if (!gl) {
     std::cerr << "zyki-bench: no OpenGL context: " << error << '\n';
     return 1;
+  }
+  if (o.knobSweep) {
+    std::printf("zyki-bench: %s\n", gl->Describe().c_str());
+    std::printf("plug-in %s; %s\n", pluginPath.c_str(), o.cpuClock ? "process CPU time" : "wall time");
+    if (!o.sizesGiven) o.sizes = {{1920, 1080}, {640, 360}};
+    int failed = 0;
+    for (const auto& size : o.sizes) {
+      const int w = size.first, h = size.second;
+      const std::vector<zrender::Image> inputs = Inputs(w, h, true);
+      zhost::HostTexture input(w, h);
+      zhost::HostFramebuffer target(w, h);
+      zbench::SweepOptions sweep;
+      sweep.turnEvery = o.turnEvery;
+      const bool ok = zbench::RunKnobSweep(*lib, w, h, sweep, [&](FFInstanceID inst, int f) {
+        input.Upload(inputs[static_cast<size_t>(f) % inputs.size()].rgba.data(), w, h);
+        const double seconds = zrender::FrameTime(f, 30);
+        const zhost::HostGlState host = zhost::PrepareHostState(target.fbo(), 0, 0, w, h);
+        lib->SetTime(inst, seconds);
+        lib->SetBeat(inst, 120.0f, static_cast<float>(zrender::BarPhase(seconds, 120)));
+        FFResult result = FF_SUCCESS;
+        const double ms = TimeMs([&] {
+          result = lib->Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                static_cast<uint32_t>(w), static_cast<uint32_t>(h), target.fbo());
+        });
+        const std::string state = zhost::CheckHostState(host);
+        if (result != FF_SUCCESS || !state.empty()) {
+          std::fprintf(stderr, "zyki-bench: %dx%d frame %d: %s\n", w, h, f,
+                       result != FF_SUCCESS ? "the plug-in failed the frame" : ("host GL state changed: " + state).c_str());
+          return -1.0;
+        }
+        return ms;
+      });
+      if (!ok) ++failed;
+    }
+    return failed ? 1 : 0;
   }
   zbench::CopyFloor floor;
   if (!floor.Init(&error)) {

@@ -15,6 +15,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
 #include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisSimulationProgram.h"
 
 namespace zyk {
 
@@ -24,43 +25,53 @@ constexpr int kTargetCount = 10;
 
 }  // namespace
 
-bool DebrisSystem::BuildPrograms() {
-  // Simulation, drawing, atlas: the order is part of the contract with the
-  // drivers' logs (a failure names the first text that did not build). The
-  // binning comes last: it only speeds up the drawing. The first failure stops
-  // the rest, and none is kept, so a later frame never finds half a set.
-  const bool built =
-      BuildDebrisSimulation(simulationProgram_, simulationOverride_.empty() ? nullptr : simulationOverride_.c_str()) &&
-      renderProgram_.Compile(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS)
-                                                            : renderOverride_) &&
-      atlasProgram_.Compile(kAuxiliaryVS, kDebrisAtlasFS) && binProgram_.Compile(kAuxiliaryVS, kDebrisBinFS);
-  if (!built) {
-    ReleasePrograms();
-    buildFailed_ = true;
+bool DebrisSystem::ProgramsReady() {
+  if (buildFailed_) return false;
+  // Simulation, drawing, atlas, binning: started together, checked in this
+  // order. The first failure found stops the rest, and none is kept, so a
+  // later frame never finds half a set.
+  ffglex::PendingProgram* const set[] = {&simulationProgram_, &renderProgram_, &atlasProgram_, &binProgram_};
+  const bool starting = !simulationProgram_.Started();
+  if (starting) {
+    simulationProgram_.Start(kAuxiliaryVS, simulationOverride_.empty() ? std::string(kDebrisSimulationFS)
+                                                                        : simulationOverride_);
+    renderProgram_.Start(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_);
+    atlasProgram_.Start(kAuxiliaryVS, kDebrisAtlasFS);
+    binProgram_.Start(kAuxiliaryVS, kDebrisBinFS);
   }
-  return built;
+  bool ready = true;
+  for (ffglex::PendingProgram* p : set) {
+    // One step a frame, none in the frame that started them.
+    if (!starting) p->Poll();
+    ready = p->Ready() && ready;
+    if (p->Failed()) {
+      ReleasePrograms();
+      buildFailed_ = true;
+      return false;
+    }
+  }
+  return ready;
 }
 
 const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int shape) {
-  if (!shapeCopiesEnabled_ || !renderOverride_.empty()) return renderProgram_;
+  const ffglex::GlProgram& general = renderProgram_.program();
+  if (!shapeCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable()) return general;
   // Shapes outside 0..7 all draw the digital block.
   const int slot = shape < 0 || shape > 7 ? 8 : shape;
-  ffglex::GlProgram& copy = shapeCopies_[slot];
-  if (!copy.IsReady() && !shapeCopyFailed_[slot]) {
+  // Copies of shapes drawn earlier carry on to the end of their build.
+  for (ffglex::PendingProgram& other : shapeCopies_) other.Poll();
+  ffglex::PendingProgram& copy = shapeCopies_[slot];
+  if (!copy.Started()) {
     const std::string text = kDebrisRenderFS;
     const size_t lineEnd = text.find('\n') + 1;
-    const std::string fixed =
-        text.substr(0, lineEnd) + "#define FX_FIXED_SHAPE " + std::to_string(slot) + "\n" + text.substr(lineEnd);
-    if (!copy.Compile(kAuxiliaryVS, fixed)) shapeCopyFailed_[slot] = true;
+    copy.Start(kAuxiliaryVS,
+               text.substr(0, lineEnd) + "#define FX_FIXED_SHAPE " + std::to_string(slot) + "\n" + text.substr(lineEnd));
   }
-  return copy.IsReady() ? copy : renderProgram_;
+  return copy.Ready() ? copy.program() : general;
 }
 
 void DebrisSystem::ReleasePrograms() {
-  for (int i = 0; i < kShapeCopies; ++i) {
-    shapeCopies_[i].Release();
-    shapeCopyFailed_[i] = false;
-  }
+  for (ffglex::PendingProgram& copy : shapeCopies_) copy.Release();
   simulationProgram_.Release();
   renderProgram_.Release();
   atlasProgram_.Release();
@@ -119,12 +130,7 @@ void DebrisSystem::ReleaseTargets() {
 
 bool DebrisSystem::Prepare(int32_t rw, int32_t rh) {
   if (rw <= 0 || rh <= 0) return false;
-  if (!simulationProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady() ||
-      !binProgram_.IsReady()) {
-    if (buildFailed_) return false;
-    ReleasePrograms();
-    if (!BuildPrograms()) return false;
-  }
+  if (!ProgramsReady()) return false;
   if (!effectTarget_.Acquire(rw, rh)) return false;
   if (!TargetsComplete()) {
     // Nothing or a broken set: start the pieces over from a clean, complete set.
@@ -164,7 +170,7 @@ void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
   step.ground = ctx.params.ground.Or(1.0f);
   step.material = &kDebrisMaterials[row];
   const RenderTarget* targets[4] = {&state_[write][0], &state_[write][1], &state_[write][2], &state_[write][3]};
-  RunDebrisSimulation(simulationProgram_, targets, in, step, *ctx.quad);
+  RunDebrisSimulation(simulationProgram_.program(), targets, in, step, *ctx.quad);
 
   RunAtlasPass(ctx, aspect);
   read_ = write;
@@ -181,7 +187,7 @@ void DebrisSystem::RunAtlasPass(const FrameContext& ctx, float aspect) {
   in.s0 = state_[write][0].texture;
   in.s2 = state_[write][2].texture;
   in.aspect = aspect;
-  DrawDebrisAtlas(atlas_[write], atlasProgram_, *ctx.quad, in);
+  DrawDebrisAtlas(atlas_[write], atlasProgram_.program(), *ctx.quad, in);
 }
 
 void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row) {
@@ -194,7 +200,7 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.ptime = clock_;
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture;
-  DrawDebrisBins(bins_, binProgram_, *ctx.quad, in);
+  DrawDebrisBins(bins_, binProgram_.program(), *ctx.quad, in);
   DrawDebrisRender(RenderProgramFor(kDebrisMaterials[row].mShape), *ctx.quad, in, ctx.viewport);
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ffgl/GlShader.h"
+#include "ffgl/PendingProgram.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 #include "pipeline/TargetPool.h"
@@ -29,7 +29,8 @@ class DebrisSystem {
   DebrisSystem& operator=(const DebrisSystem&) = delete;
 
   // Makes what a debris frame at rw x rh needs; false when debris cannot run
-  // this frame (the frame then takes its ordinary path).
+  // this frame (the frame then takes its ordinary path), also while the debris
+  // programs compile in the background after the first frame that asked.
   bool Prepare(int32_t rw, int32_t rh);
   // The target the main pass draws into in a debris frame (after Prepare).
   const RenderTarget* EffectTarget() const { return effectTarget_.Target(); }
@@ -57,20 +58,22 @@ class DebrisSystem {
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
  private:
-  bool BuildPrograms();
+  // Starts the programs at the first call; true once all four are linked.
+  bool ProgramsReady();
   void ReleasePrograms();
   bool MakeTargets();
   void ReleaseTargets();
   void RunAtlasPass(const FrameContext& ctx, float aspect);
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
-  ffglex::GlProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
+  ffglex::PendingProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
   // The drawing program built for one shape (0..7, 8 for the digital block),
-  // on first need; a copy that fails to build leaves that shape on renderProgram_.
+  // compiled in the background from the first frame that draws the shape (only
+  // with parallel compilation); until it is linked, and for good when it fails,
+  // the shape draws with the general program.
   const ffglex::GlProgram& RenderProgramFor(int shape);
   static constexpr int kShapeCopies = 9;
-  ffglex::GlProgram shapeCopies_[kShapeCopies];
-  bool shapeCopyFailed_[kShapeCopies] = {};
+  ffglex::PendingProgram shapeCopies_[kShapeCopies];
   bool buildFailed_ = false;
   PoolReference effectTarget_;
   RenderTarget state_[2][kStateTextures];  // [copy][s0..s3]

@@ -26,15 +26,23 @@ void WriteShaderLog(const char* heading, const std::string& log) {
 #endif
 }
 
-namespace {
-
-std::string ShaderLog(GLuint shader) {
+std::string ShaderInfoLog(uint32_t shader) {
   GLint len = 0;
   glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
   std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1), '\0');
   glGetShaderInfoLog(shader, static_cast<GLsizei>(buf.size()), nullptr, buf.data());
   return std::string(buf.data());
 }
+
+std::string ProgramInfoLog(uint32_t program) {
+  GLint len = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
+  std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1), '\0');
+  glGetProgramInfoLog(program, static_cast<GLsizei>(buf.size()), nullptr, buf.data());
+  return std::string(buf.data());
+}
+
+namespace {
 
 GLuint CompileStage(GLenum stage, const std::string& text, const char* heading, std::string* log) {
   GLuint shader = glCreateShader(stage);
@@ -45,7 +53,7 @@ GLuint CompileStage(GLenum stage, const std::string& text, const char* heading, 
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    const std::string message = ShaderLog(shader);
+    const std::string message = ShaderInfoLog(shader);
     WriteShaderLog(heading, message);
     if (log) *log = message;
     glDeleteShader(shader);
@@ -106,17 +114,19 @@ bool GlProgram::Compile(const std::string& vertexText, const std::string& fragme
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
-    GLint len = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(buf.size()), nullptr, buf.data());
-    WriteShaderLog("Program link error:", std::string(buf.data()));
-    if (log) *log = buf.data();
+    const std::string message = ProgramInfoLog(program);
+    WriteShaderLog("Program link error:", message);
+    if (log) *log = message;
     glDeleteProgram(program);
     return false;
   }
   name_ = program;
   return true;
+}
+
+void GlProgram::Adopt(uint32_t linkedProgram) {
+  Release();
+  name_ = linkedProgram;
 }
 
 void GlProgram::Release() {

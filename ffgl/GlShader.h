@@ -19,6 +19,8 @@ class GlProgram {
   // debugger on Windows), also into *log when given, and leaves nothing allocated.
   bool Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log = nullptr);
   void Release();
+  // Takes ownership of a program that is already linked.
+  void Adopt(uint32_t linkedProgram);
   bool IsReady() const { return name_ != 0; }
   uint32_t name() const { return name_; }
 
@@ -39,5 +41,8 @@ std::string ShaderTextForCurrentContext(const std::string& text);
 
 // Writes a compile or link message where the kit's messages go.
 void WriteShaderLog(const char* heading, const std::string& log);
+// The driver's info log of a shader or a program.
+std::string ShaderInfoLog(uint32_t shader);
+std::string ProgramInfoLog(uint32_t program);
 
 }  // namespace ffglex

@@ -11,10 +11,9 @@
 namespace zyk {
 
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
-  if (!program_.IsReady() && !failed_) {
-    if (!program_.Compile(kAuxiliaryVS, override_ ? override_ : kRevealFS)) failed_ = true;
-  }
-  if (!program_.IsReady()) return false;
+  // The frame moves it on (PollProgram) from the next frame on.
+  StartProgram();
+  if (!program_.Ready()) return false;
   if (targets_[0].Exists() && targets_[1].Exists()) return true;
   warmup_ = 2;
   if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8)) {
@@ -36,7 +35,7 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];
   const uint32_t tex[] = {cur, prev, targets_[newest_].texture};
-  DrawPass(target, program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+  DrawPass(target, program_.program(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("curTex", 0);
     p.SetInt("prevTex", 1);
     p.SetInt("histTex", 2);
@@ -49,6 +48,10 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   DropWarmup(warmup_);
 }
 
+void MotionReveal::StartProgram() {
+  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
+}
+
 void MotionReveal::ReleaseTargets() {
   targets_[0].Release();
   targets_[1].Release();
@@ -58,7 +61,6 @@ void MotionReveal::ReleaseTargets() {
 void MotionReveal::Release() {
   ReleaseTargets();
   program_.Release();
-  failed_ = false;
   newest_ = 0;
 }
 

@@ -1,12 +1,13 @@
 // The motion reveal at input resolution: counts changed pixels between this
 // frame's and the previous smoothed input copy, with a soft fading trail. Its
-// program is compiled on first use; a failed compile disables it until GL is
-// initialised again.
+// program is compiled on first use, in the driver's background threads where
+// it can; until it is linked the reveal does not run, and a failed compile
+// disables it until GL is initialised again.
 #pragma once
 
 #include <cstdint>
 
-#include "ffgl/GlShader.h"
+#include "ffgl/PendingProgram.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 
@@ -14,24 +15,28 @@ namespace zyk {
 
 class MotionReveal {
  public:
-  // Program on first need, targets at w x h when missing; false when the reveal cannot run.
+  // Program on first need, targets at w x h when missing; false when the reveal
+  // cannot run (also while its program compiles).
   bool Prepare(int32_t w, int32_t h);
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
   void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
+  // Starts the program's compile ahead of its first need.
+  void StartProgram();
+  // Moves a started program on without needing it (never blocks).
+  void PollProgram() { program_.Poll(); }
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }
 
   // The newest reveal target's texture, 0 when there is none.
   uint32_t Newest() const { return targets_[newest_].texture; }
-  bool Failed() const { return failed_; }
+  bool Failed() const { return program_.Failed(); }
   // Test seam: a fragment text to compile instead of the real one.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
  private:
-  ffglex::GlProgram program_;
-  bool failed_ = false;
+  ffglex::PendingProgram program_;
   const char* override_ = nullptr;
   RenderTarget targets_[2];
   int newest_ = 0;

@@ -130,6 +130,10 @@ class FXBase : public ffglqs::Effect {
   void DrawMainPass(const zyk::FrameContext& ctx);
   zyk::SamplerSwitches Switches() const;
   uint32_t MainProgramSkips() const;
+  // Starts in the background the programs the first frames are likely to need.
+  void StartLikelyPrograms();
+  // Moves them on each frame until they are ready, so they free their stages.
+  void PollStartedPrograms();
   // Copies of the main program without the wrapper blocks switched off this frame.
   zyk::MainProgramVariants mainVariants_;
   bool variantsEnabled_ = true;

@@ -213,6 +213,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   if (!frame) return FF_FAIL;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
+  PollStartedPrograms();
   TimerSlot(0);
   RunStabStage(ctx);
   TimerSlot(1);

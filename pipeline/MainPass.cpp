@@ -32,11 +32,9 @@ uint32_t FXBase::MainProgramSkips() const {
 }
 
 void FXBase::DrawMainPass(const zyk::FrameContext& ctx) {
-  const ffglex::GlProgram* variant = nullptr;
-  if (const uint32_t skips = variantsEnabled_ ? MainProgramSkips() : 0) {
-    if (!mainFragmentFull_.size()) mainFragmentFull_ = BuildKitFragment(FragmentText());
-    variant = mainVariants_.Get(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
-  }
+  const uint32_t skips = variantsEnabled_ ? MainProgramSkips() : 0;
+  if (skips && mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
+  const ffglex::GlProgram* variant = mainVariants_.Get(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
   const ffglex::GlProgram& program = variant ? *variant : MainProgram();
   ffglex::ScopedShaderBinding bindProgram(program.name());
   if (variant) {

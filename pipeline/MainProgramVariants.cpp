@@ -14,22 +14,26 @@ std::string MainProgramVariants::VariantText(const std::string& fullFragment, ui
   return text;
 }
 
+void MainProgramVariants::Start(uint32_t skips, const std::string& fullFragment, const char* vertexText) {
+  if (skips == 0 || skips >= kCount || !ffglex::ParallelCompileAvailable()) return;
+  ffglex::PendingProgram& p = programs_[skips];
+  if (!p.Started()) p.Start(vertexText, VariantText(fullFragment, skips));
+}
+
 const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips, const std::string& fullFragment,
                                                   const char* vertexText) {
-  if (skips == 0 || skips >= kCount || failed_[skips]) return nullptr;
-  ffglex::GlProgram& p = programs_[skips];
-  if (!p.IsReady() && !p.Compile(vertexText, VariantText(fullFragment, skips))) {
-    failed_[skips] = true;
-    return nullptr;
-  }
-  return &p;
+  if (skips == 0 || skips >= kCount || !ffglex::ParallelCompileAvailable()) return nullptr;
+  ffglex::PendingProgram& p = programs_[skips];
+  if (!p.Started()) Start(skips, fullFragment, vertexText);
+  return p.Ready() ? &p.program() : nullptr;
+}
+
+void MainProgramVariants::Poll() {
+  for (ffglex::PendingProgram& p : programs_) p.Poll();
 }
 
 void MainProgramVariants::Release() {
-  for (uint32_t i = 0; i < kCount; ++i) {
-    programs_[i].Release();
-    failed_[i] = false;
-  }
+  for (ffglex::PendingProgram& p : programs_) p.Release();
 }
 
 }  // namespace zyk

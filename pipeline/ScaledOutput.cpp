@@ -10,11 +10,9 @@
 namespace zyk {
 
 bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
-  if (!program_.IsReady() && !failed_) {
-    const std::string fs = override_.empty() ? std::string(kBlitFS) : override_;
-    if (!program_.Compile(kAuxiliaryVS, fs)) failed_ = true;
-  }
-  if (program_.IsReady() && ref_.Acquire(rw, rh)) {
+  // The frame moves it on (PollProgram) from the next frame on.
+  StartProgram();
+  if (program_.Ready() && ref_.Acquire(rw, rh)) {
     width_ = rw;
     height_ = rh;
     return true;
@@ -23,19 +21,23 @@ bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
   return false;
 }
 
+void ScaledOutput::StartProgram() {
+  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_);
+}
+
 void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
   const RenderTarget* t = ref_.Target();
-  ffglex::ScopedShaderBinding program(program_.name());
+  const ffglex::GlProgram& blit = program_.program();
+  ffglex::ScopedShaderBinding program(blit.name());
   ffglex::ScopedSamplerActivation unit(0);
   ffglex::Scoped2DTextureBinding texture(t ? t->texture : 0);
-  program_.SetInt("src", 0);
+  blit.SetInt("src", 0);
   ctx.quad->Draw();
 }
 
 void ScaledOutput::Release() {
   ref_.Release();
   program_.Release();
-  failed_ = false;
   width_ = height_ = 0;
 }
 

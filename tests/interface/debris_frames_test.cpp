@@ -13,6 +13,7 @@
 
 #include "host/GlObjectCensus.h"
 #include "host/HostFramebuffer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -291,7 +292,8 @@ TEST_F(DebrisFrames, GivesBackEverythingItMade) {
     const auto idle = zhost::GlObjectCensus::Take();
     h.Set("Material", 1.0f);  // Auto: Digital
     h.Set("Debris", 1.0f);
-    for (int f = 0; f < 3; ++f) {
+    // The programs build in the background over the first frames, the shape's copy after them.
+    for (int f = 0; f < 6; ++f) {
       auto in = h.Upload(Figure(128, 72, SwingX(f * 8), 0.5f));
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     }
@@ -344,14 +346,21 @@ TEST_F(DebrisFrames, ATargetThatCannotBeMadeLeavesNoPartialSet) {
     auto in = h.Upload(Figure(128, 72, 0.5f, 0.5f));
     h.Set("Debris", 0.0f);
     ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);  // the ordinary frame's targets
+    int frame = 1;
+    while (ztest::ProgramsCompiling(*lib) > 0 && frame < 10) ASSERT_EQ(h.Process(in, frame++ / 60.0), FF_SUCCESS);
     const auto start = zhost::GlObjectCensus::Take();
     h.Set("Debris", 1.0f);
-    ASSERT_EQ(h.Process(in, 1 / 60.0), FF_SUCCESS);
+    // The debris programs compile in the background; the frame that finds them
+    // linked makes the targets.
+    do {
+      ASSERT_EQ(h.Process(in, frame++ / 60.0), FF_SUCCESS);
+    } while (ztest::ProgramsCompiling(*lib) > 0 && frame < 20);
     const auto failed = zhost::GlObjectCensus::Take();
     // Programs and the effect target exist; not one of the ten targets (nor the bin grid) does.
     EXPECT_EQ(failed.programs, start.programs + 4);
+    EXPECT_EQ(failed.shaders, start.shaders) << "stages go once linked";
     EXPECT_EQ(failed.framebuffers, start.framebuffers + 1) << failed.Describe();
-    ASSERT_EQ(h.Process(in, 2 / 60.0), FF_SUCCESS);
+    ASSERT_EQ(h.Process(in, frame / 60.0), FF_SUCCESS);
     EXPECT_EQ(zhost::GlObjectCensus::Take().framebuffers, start.framebuffers + 12) << "a complete set next frame";
   }
 }

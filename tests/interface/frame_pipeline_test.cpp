@@ -183,10 +183,11 @@ TEST(RenderScale, OffscreenResolutionIsTheRenderSize) {
 TEST(RenderScale, BrokenBlitProgramFallsBackToDirectForGood) {
   auto lib = LoadFixture("resolution", "broken");
   ASSERT_TRUE(lib);
+  // The blit starts building at GL initialisation; its failure may be found there.
+  testing::internal::CaptureStdout();
   FrameHarness h(*lib, 320, 180);
   h.Set("Render_Scale", 3.0f);
   auto in = h.Upload(Flat(8, 8, 0.5f));
-  testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(h.Process(in, 0.1 * i), FF_SUCCESS);
     const Picture out = h.Read();

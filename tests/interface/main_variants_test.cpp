@@ -52,11 +52,16 @@ std::vector<Picture> Render(bool variants, const std::vector<std::pair<const cha
   unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
   EXPECT_TRUE(h.ok());
   for (const auto& s : settings) h.Set(s.first, s.second);
+  // The copy compiles in the background while the first frames draw with the
+  // full program; the frames compared come after it is in use.
   std::vector<Picture> frames;
-  for (int f = 0; f < 4; ++f) {
+  for (int f = 0; f < 6; ++f) {
+    if (f == 4) {
+      EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "the copy is ready for the frames compared";
+    }
     auto in = h.Upload(Moving(96, 54, f));
     EXPECT_EQ(h.Process(in, 1.0 + f / 30.0), FF_SUCCESS);
-    if (f >= 2) frames.push_back(h.Read());
+    if (f >= 4) frames.push_back(h.Read());
   }
   return frames;
 }
@@ -113,6 +118,7 @@ TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
       auto in = h.Upload(Keyed(96, 54, f));
       EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
     }
+    EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "the last frame drew with the shape's copy";
     return h.Read();
   };
   auto worst = [](const Picture& a, const Picture& b) {
