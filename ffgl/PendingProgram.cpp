@@ -11,8 +11,10 @@ namespace {
 
 // GL_COMPLETION_STATUS_KHR and _ARB share the value.
 constexpr GLenum kCompletionStatus = 0x91B1;
+#ifndef __EMSCRIPTEN__
 // Let the driver choose how many threads (both extensions' "no limit").
 constexpr GLuint kDriverChoosesThreads = 0xFFFFFFFFu;
+#endif
 
 bool g_parallel = false;
 bool g_completeAtStart = false;

@@ -170,6 +170,8 @@ def compare(a, b):
 
 
 def main():
+    # Stopped from outside (a timeout), still close the browser it opened.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", required=True)
     ap.add_argument("--render", required=True)
