@@ -38,6 +38,8 @@ struct BenchOptions {
   std::vector<zrender::Setting> settings;
   bool cpuClock = false;
   bool figure = false;  // --scene figure: the keyed figure walking on transparency
+  bool materials = false;  // --materials: the ten debris materials' table
+  bool warmupGiven = false;
   bool knobSweep = false;
   bool sizesGiven = false;
   int turnEvery = 12;
@@ -60,13 +62,16 @@ double NowMs() {
 
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
-    "                  [--scene fullframe|figure]\n"
+    "                  [--scene fullframe|figure] [--materials]\n"
     "                  [--set NAME=VALUE]... [--knob-sweep [--turn-every N]]\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
     "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
     "benchmark build of the plug-in (Zyki_Tessaglide_bench, preferred when no --plugin is given) it also\n"
     "prints the median milliseconds of each stage, timed with glFinish at the stage boundaries.\n"
     "Defaults: sizes 1280x720,1920x1080,3840x2160,7680x4320; 3 warm-up and 5 timed frames per size.\n"
+    "--materials: one table of the debris frame for each of the ten materials next to the same frame\n"
+    "without debris: the walking figure, Scope Person, Debris 1, 30 warm-up frames (unless --warmup),\n"
+    "at the first size given (default 1920x1080); --set values apply to every row.\n"
     "--knob-sweep: on the walking figure (Scope Person, Debris 1), turns Studio 3D, Inertia, Volume 3D,\n"
     "Motion Mode, Render Scale and Material one at a time every N frames (default 12) and prints, per\n"
     "turn, the worst of its next three frames against the steady median, and the instance's first\n"
@@ -94,6 +99,8 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
         return false;
       }
       o->figure = v == "figure";
+    } else if (a == "--materials") {
+      o->materials = true;
     } else if (a == "--knob-sweep") {
       o->knobSweep = true;
     } else if (a == "--turn-every") {
@@ -134,6 +141,7 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
         return false;
       }
       (a == "--frames" ? o->frames : o->warmup) = static_cast<int>(n);
+      if (a == "--warmup") o->warmupGiven = true;
     } else if (a == "--set") {
       if (!value(&v)) return false;
       const size_t eq = v.find('=');
@@ -180,6 +188,80 @@ std::vector<zrender::Image> Inputs(int w, int h, bool figure) {
     frames.push_back(std::move(img));
   }
   return frames;
+}
+
+using TakeTimes = void (*)(double*);
+
+struct Measured {
+  bool ok = false;
+  double plugin = 0, copy = 0;  // medians, ms
+  double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// Settings by name and value, as --set gives them.
+bool Resolve(const zhost::PluginLibrary& lib, const std::vector<zrender::Setting>& wanted,
+             std::vector<zrender::ResolvedSetting>* out, std::string* error) {
+  return zrender::ResolveSettings(lib.DescribeParameters(), wanted, out, error);
+}
+
+// One instance at w x h with the settings, fed the inputs in turn: the medians
+// of the timed frames after the warm-up ones.
+Measured Measure(zhost::PluginLibrary& lib, zbench::CopyFloor& floor,
+                 const std::vector<zrender::ResolvedSetting>& settings, const std::vector<zrender::Image>& inputs,
+                 int w, int h, int warmup, int frames, TakeTimes takeTimes) {
+  Measured out;
+  zhost::HostTexture input(w, h);
+  zhost::HostFramebuffer target(w, h);
+  const FFInstanceID inst = lib.Instantiate(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  if (!inst) {
+    std::fprintf(stderr, "zyki-bench: the plug-in failed to instantiate at %dx%d\n", w, h);
+    return out;
+  }
+  for (const auto& s : settings) {
+    if (s.isText)
+      lib.SetText(inst, s.index, s.text.c_str());
+    else
+      lib.SetFloat(inst, s.index, s.value);
+  }
+  std::vector<double> plugin, copy;
+  std::vector<double> stages[8];
+  double discard[8];
+  if (takeTimes) takeTimes(discard);
+  bool ok = true;
+  for (int f = 0; f < warmup + frames && ok; ++f) {
+    const zrender::Image& frame = inputs[static_cast<size_t>(f) % inputs.size()];
+    input.Upload(frame.rgba.data(), w, h);
+    const double seconds = zrender::FrameTime(f, 30);
+    const zhost::HostGlState host = zhost::PrepareHostState(target.fbo(), 0, 0, w, h);
+    lib.SetTime(inst, seconds);
+    lib.SetBeat(inst, 120.0f, static_cast<float>(zrender::BarPhase(seconds, 120)));
+    FFResult result = FF_SUCCESS;
+    const double ms = TimeMs([&] {
+      result = lib.Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                           static_cast<uint32_t>(w), static_cast<uint32_t>(h), target.fbo());
+    });
+    const std::string state = zhost::CheckHostState(host);
+    if (result != FF_SUCCESS || !state.empty()) {
+      std::fprintf(stderr, "zyki-bench: %dx%d frame %d: %s\n", w, h, f,
+                   result != FF_SUCCESS ? "the plug-in failed the frame" : ("host GL state changed: " + state).c_str());
+      ok = result == FF_SUCCESS;
+    }
+    const double floorMs = TimeMs([&] { floor.Draw(input.name(), target.fbo(), w, h); });
+    double stageMs[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (takeTimes) takeTimes(stageMs);
+    if (f >= warmup) {
+      plugin.push_back(ms);
+      copy.push_back(floorMs);
+      for (int i = 0; i < 8; ++i) stages[i].push_back(stageMs[i]);
+    }
+  }
+  lib.Deinstantiate(inst);
+  if (!ok || plugin.empty()) return out;
+  out.ok = true;
+  out.plugin = Median(plugin);
+  out.copy = Median(copy);
+  for (int i = 0; i < 8; ++i) out.stages[i] = Median(stages[i]);
+  return out;
 }
 
 }  // namespace
@@ -264,78 +346,68 @@ int main(int argc, char** argv) {
   std::printf("plug-in %s, %s; median of %d frames after %d warm-up frames\n", pluginPath.c_str(),
               settings.empty() ? "default parameters" : "parameters as set", o.frames, o.warmup);
   for (const auto& s : settings) std::printf("  %s\n", s.description.c_str());
-  using TakeTimes = void (*)(double*);
   const auto takeTimes = reinterpret_cast<TakeTimes>(lib->Symbol("ZykiBenchTakePassTimes"));
   using UseCpuClock = void (*)(int);
   if (const auto useCpu = reinterpret_cast<UseCpuClock>(lib->Symbol("ZykiBenchUseCpuClock"))) useCpu(o.cpuClock);
   static const char* const kStages[8] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+  int failures = 0;
+  if (o.materials) {
+    const int w = o.sizesGiven ? o.sizes.front().first : 1920, h = o.sizesGiven ? o.sizes.front().second : 1080;
+    const int warmup = o.warmupGiven ? o.warmup : 30;
+    const std::vector<zrender::Image> inputs = Inputs(w, h, true);
+    std::vector<zrender::ResolvedSetting> base;
+    if (!Resolve(*lib, {{"Scope", "Person"}, {"Debris", "1"}}, &base, &error)) {
+      std::cerr << "zyki-bench: " << error << '\n';
+      return 2;
+    }
+    base.insert(base.end(), settings.begin(), settings.end());
+    std::printf("%dx%d, walking figure, Scope Person, Debris 1, %d warm-up frames\n", w, h, warmup);
+    std::printf("%-11s %12s %8s", "material", "frame ms", "x none");
+    if (takeTimes)
+      for (const char* stage : kStages) std::printf(" %8s", stage);
+    std::printf("\n");
+    static const char* const kMaterials[11] = {"None",  "Fragment", "Solid",  "Leaf Paper", "Water",  "Viscous",
+                                               "Gas Fire", "Light", "Sparks", "Sand Dust",  "Digital"};
+    double none = 0;
+    for (const char* material : kMaterials) {
+      std::vector<zrender::ResolvedSetting> row;
+      if (!Resolve(*lib, {{"Material", material}}, &row, &error)) {
+        std::cerr << "zyki-bench: " << error << '\n';
+        return 2;
+      }
+      row.insert(row.begin(), base.begin(), base.end());
+      const Measured m = Measure(*lib, floor, row, inputs, w, h, warmup, o.frames, takeTimes);
+      if (!m.ok) {
+        ++failures;
+        continue;
+      }
+      if (material == kMaterials[0]) none = m.plugin;
+      std::printf("%-11s %12.2f %7.2fx", material, m.plugin, none > 0 ? m.plugin / none : 0.0);
+      if (takeTimes)
+        for (double stage : m.stages) std::printf(" %8.2f", stage);
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    return failures ? 1 : 0;
+  }
   std::printf("%-11s %12s %12s %8s", "size", "plug-in ms", "copy ms", "ratio");
   if (takeTimes)
     for (const char* stage : kStages) std::printf(" %8s", stage);
   std::printf("\n");
   std::fflush(stdout);
 
-  int failures = 0;
   for (const auto& size : o.sizes) {
     const int w = size.first, h = size.second;
-    const std::vector<zrender::Image> inputs = Inputs(w, h, o.figure);
-    zhost::HostTexture input(w, h);
-    zhost::HostFramebuffer target(w, h);
-    const FFInstanceID inst = lib->Instantiate(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    if (!inst) {
-      std::fprintf(stderr, "zyki-bench: the plug-in failed to instantiate at %dx%d\n", w, h);
+    const Measured m = Measure(*lib, floor, settings, Inputs(w, h, o.figure), w, h, o.warmup, o.frames, takeTimes);
+    if (!m.ok) {
       ++failures;
       continue;
     }
-    for (const auto& s : settings) {
-      if (s.isText)
-        lib->SetText(inst, s.index, s.text.c_str());
-      else
-        lib->SetFloat(inst, s.index, s.value);
-    }
-    std::vector<double> plugin, copy;
-    std::vector<double> stages[8];
-    double discard[8];
-    if (takeTimes) takeTimes(discard);
-    bool ok = true;
-    for (int f = 0; f < o.warmup + o.frames && ok; ++f) {
-      const zrender::Image& frame = inputs[static_cast<size_t>(f) % inputs.size()];
-      input.Upload(frame.rgba.data(), w, h);
-      const double seconds = zrender::FrameTime(f, 30);
-      const zhost::HostGlState host = zhost::PrepareHostState(target.fbo(), 0, 0, w, h);
-      lib->SetTime(inst, seconds);
-      lib->SetBeat(inst, 120.0f, static_cast<float>(zrender::BarPhase(seconds, 120)));
-      FFResult result = FF_SUCCESS;
-      const double ms = TimeMs([&] {
-        result = lib->Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                              static_cast<uint32_t>(w), static_cast<uint32_t>(h), target.fbo());
-      });
-      const std::string state = zhost::CheckHostState(host);
-      if (result != FF_SUCCESS || !state.empty()) {
-        std::fprintf(stderr, "zyki-bench: %dx%d frame %d: %s\n", w, h, f,
-                     result != FF_SUCCESS ? "the plug-in failed the frame" : ("host GL state changed: " + state).c_str());
-        ok = result == FF_SUCCESS;
-      }
-      const double floorMs = TimeMs([&] { floor.Draw(input.name(), target.fbo(), w, h); });
-      double stageMs[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-      if (takeTimes) takeTimes(stageMs);
-      if (f >= o.warmup) {
-        plugin.push_back(ms);
-        copy.push_back(floorMs);
-        for (int i = 0; i < 8; ++i) stages[i].push_back(stageMs[i]);
-      }
-    }
-    lib->Deinstantiate(inst);
-    if (!ok || plugin.empty()) {
-      ++failures;
-      continue;
-    }
-    const double p = Median(plugin), c = Median(copy);
     char label[32];
     std::snprintf(label, sizeof label, "%dx%d", w, h);
-    std::printf("%-11s %12.2f %12.2f %7.1fx", label, p, c, c > 0 ? p / c : 0.0);
+    std::printf("%-11s %12.2f %12.2f %7.1fx", label, m.plugin, m.copy, m.copy > 0 ? m.plugin / m.copy : 0.0);
     if (takeTimes)
-      for (const auto& stage : stages) std::printf(" %8.2f", Median(stage));
+      for (double stage : m.stages) std::printf(" %8.2f", stage);
     std::printf("\n");
     std::fflush(stdout);
   }

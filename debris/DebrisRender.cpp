@@ -2,7 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
+
 #include "ffgl/ScopedBindings.h"
+#include "framework/shaders/DebrisRender.h"
 #include "pipeline/PassDraw.h"
 
 namespace zyk {
@@ -16,7 +19,28 @@ void SetReachUniforms(const ffglex::GlProgram& program, const DebrisRenderInputs
   SetRenderMaterialUniforms(program, *in.material);
 }
 
+// A float as a GLSL literal that reads back as the same float.
+std::string FloatLiteral(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+  std::string s = text;
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
 }  // namespace
+
+std::string DebrisRenderTextFor(const DebrisMaterial& m) {
+  const std::string text = kDebrisRenderFS;
+  const size_t lineEnd = text.find('\n') + 1;  // after #version
+  const int shape = m.mShape < 0 || m.mShape > 7 ? 8 : m.mShape;
+  const std::string defines = "#define FX_FIXED_MATERIAL\n#define FX_M_LIFE " + FloatLiteral(m.mLife) +
+                              "\n#define FX_M_TWINKLE " + FloatLiteral(m.mTwinkle) + "\n#define FX_M_ADDITIVE " +
+                              FloatLiteral(m.mAdditive) + "\n#define FX_M_QUANT " + FloatLiteral(m.mQuant) +
+                              "\n#define FX_M_FLUTW " + FloatLiteral(m.mFlutW) + "\n#define FX_M_SHAPE " +
+                              std::to_string(shape) + "\n";
+  return text.substr(0, lineEnd) + defines + text.substr(lineEnd);
+}
 
 void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad,
                     const DebrisRenderInputs& in) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "debris/DebrisMaterials.h"
 #include "ffgl/GlShader.h"
@@ -27,6 +28,11 @@ struct DebrisRenderInputs {
   float ptime = 0.0f;                  // debris clock, seconds
   const DebrisMaterial* material = &kDebrisMaterials[0];
 };
+
+// The drawing program's fragment text for one material: the general text with
+// the material's drawing-only numbers (lifetime, twinkle, glow share, grid,
+// flutter frequency, shape) fixed as constants of exactly the same values.
+std::string DebrisRenderTextFor(const DebrisMaterial& m);
 
 // Sorts the pieces into the cells of bins (kDebrisBinColumns x kDebrisBinRows)
 // at its own size; the caller restores the viewport.

@@ -53,25 +53,20 @@ bool DebrisSystem::ProgramsReady() {
   return ready;
 }
 
-const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int shape) {
+const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
   const ffglex::GlProgram& general = renderProgram_.program();
-  if (!shapeCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable()) return general;
-  // Shapes outside 0..7 all draw the digital block.
-  const int slot = shape < 0 || shape > 7 ? 8 : shape;
-  // Copies of shapes drawn earlier carry on to the end of their build.
-  for (ffglex::PendingProgram& other : shapeCopies_) other.Poll();
-  ffglex::PendingProgram& copy = shapeCopies_[slot];
-  if (!copy.Started()) {
-    const std::string text = kDebrisRenderFS;
-    const size_t lineEnd = text.find('\n') + 1;
-    copy.Start(kAuxiliaryVS,
-               text.substr(0, lineEnd) + "#define FX_FIXED_SHAPE " + std::to_string(slot) + "\n" + text.substr(lineEnd));
-  }
+  if (!materialCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable() || row < 0 ||
+      row >= kMaterialCopies)
+    return general;
+  // Copies of materials drawn earlier carry on to the end of their build.
+  for (ffglex::PendingProgram& other : materialCopies_) other.Poll();
+  ffglex::PendingProgram& copy = materialCopies_[row];
+  if (!copy.Started()) copy.Start(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]));
   return copy.Ready() ? copy.program() : general;
 }
 
 void DebrisSystem::ReleasePrograms() {
-  for (ffglex::PendingProgram& copy : shapeCopies_) copy.Release();
+  for (ffglex::PendingProgram& copy : materialCopies_) copy.Release();
   simulationProgram_.Release();
   renderProgram_.Release();
   atlasProgram_.Release();
@@ -201,7 +196,9 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture;
   DrawDebrisBins(bins_, binProgram_.program(), *ctx.quad, in);
-  DrawDebrisRender(RenderProgramFor(kDebrisMaterials[row].mShape), *ctx.quad, in, ctx.viewport);
+  const ffglex::GlProgram& program = RenderProgramFor(row);
+  if (&program != &renderProgram_.program()) ++materialCopyFrames_;
+  DrawDebrisRender(program, *ctx.quad, in, ctx.viewport);
 }
 
 void DebrisSystem::Release() {

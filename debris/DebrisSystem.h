@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debris/DebrisMaterials.h"
 #include "ffgl/PendingProgram.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
@@ -53,7 +54,10 @@ class DebrisSystem {
   void OverrideSimulationFragmentForTesting(std::string text) { simulationOverride_ = std::move(text); }
   void OverrideRenderFragmentForTesting(std::string text) { renderOverride_ = std::move(text); }
   // Test seam: every frame draws with the general program.
-  void DisableShapeCopiesForTesting() { shapeCopiesEnabled_ = false; }
+  void DisableMaterialCopiesForTesting() { materialCopiesEnabled_ = false; }
+  // Frames drawn with a program built for their material (for the tests'
+  // proof that the copies drew).
+  uint32_t MaterialCopyFrames() const { return materialCopyFrames_; }
   // Test seam: the nth target creation from now (1 = the next) fails, once.
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
@@ -67,13 +71,14 @@ class DebrisSystem {
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
   ffglex::PendingProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
-  // The drawing program built for one shape (0..7, 8 for the digital block),
-  // compiled in the background from the first frame that draws the shape (only
-  // with parallel compilation); until it is linked, and for good when it fails,
-  // the shape draws with the general program.
-  const ffglex::GlProgram& RenderProgramFor(int shape);
-  static constexpr int kShapeCopies = 9;
-  ffglex::PendingProgram shapeCopies_[kShapeCopies];
+  // The drawing program built for one material row, compiled in the
+  // background from the first frame that draws the material (only with
+  // parallel compilation); until it is linked, and for good when it fails, the
+  // material draws with the general program.
+  const ffglex::GlProgram& RenderProgramFor(int row);
+  static constexpr int kMaterialCopies = kDebrisMaterialCount;
+  ffglex::PendingProgram materialCopies_[kMaterialCopies];
+  uint32_t materialCopyFrames_ = 0;
   bool buildFailed_ = false;
   PoolReference effectTarget_;
   RenderTarget state_[2][kStateTextures];  // [copy][s0..s3]
@@ -86,7 +91,7 @@ class DebrisSystem {
 
   std::string simulationOverride_, renderOverride_;
   int failAtCreation_ = 0;
-  bool shapeCopiesEnabled_ = true;
+  bool materialCopiesEnabled_ = true;
 };
 
 }  // namespace zyk

@@ -1,8 +1,10 @@
 // The motion reveal at input resolution: counts changed pixels between this
-// frame's and the previous smoothed input copy, with a soft fading trail. Its
-// program is compiled on first use, in the driver's background threads where
-// it can; until it is linked the reveal does not run, and a failed compile
-// disables it until GL is initialised again.
+// frame's and the previous smoothed input copy, with a soft fading trail. Two
+// passes: one marks each changed texel once, the other counts the marks of
+// each 3 x 3 block and refreshes the trail. Its programs are compiled on first
+// use, in the driver's background threads where it can; until both are linked
+// the reveal does not run, and a failed compile disables it until GL is
+// initialised again.
 #pragma once
 
 #include <cstdint>
@@ -21,24 +23,33 @@ class MotionReveal {
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
   void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
-  // Starts the program's compile ahead of its first need.
+  // Starts both programs' compiles ahead of their first need.
   void StartProgram();
-  // Moves a started program on without needing it (never blocks).
-  void PollProgram() { program_.Poll(); }
+  // Moves started programs on without needing them (never blocks).
+  void PollProgram() {
+    changeProgram_.Poll();
+    program_.Poll();
+  }
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }
 
   // The newest reveal target's texture, 0 when there is none.
   uint32_t Newest() const { return targets_[newest_].texture; }
-  bool Failed() const { return program_.Failed(); }
-  // Test seam: a fragment text to compile instead of the real one.
+  bool Failed() const { return changeProgram_.Failed() || program_.Failed(); }
+  // How many frames the change marks were made and counted (for the tests'
+  // proof that the two-pass reveal drew the frame).
+  int ChangePasses() const { return changePasses_; }
+  // Test seam: a fragment text to compile instead of the counting program's.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
  private:
+  ffglex::PendingProgram changeProgram_;
   ffglex::PendingProgram program_;
   const char* override_ = nullptr;
   RenderTarget targets_[2];
+  RenderTarget change_;  // 1 where the texel changed this frame, one channel
+  int changePasses_ = 0;
   int newest_ = 0;
   int warmup_ = 2;
 };

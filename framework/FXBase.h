@@ -91,7 +91,7 @@ class FXBase : public ffglqs::Effect {
   // Test seam: every frame uses the full main program.
   void DisableMainProgramVariantsForTesting() {
     variantsEnabled_ = false;
-    debris_.DisableShapeCopiesForTesting();
+    debris_.DisableMaterialCopiesForTesting();
   }
   // Test seam: the next n frames find the field-grid targets impossible to make.
   void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }

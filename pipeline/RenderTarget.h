@@ -8,7 +8,7 @@ namespace zyk {
 
 struct RenderTarget {
   int32_t width = 0, height = 0;
-  uint32_t internalFormat = 0;  // GL_RGBA8, GL_RGBA16F or GL_RGBA32F
+  uint32_t internalFormat = 0;  // GL_RGBA8, GL_R8, GL_RGBA16F or GL_RGBA32F
   uint32_t framebuffer = 0;
   uint32_t depthRenderbuffer = 0;  // never made; kept for the kit's layout
   uint32_t texture = 0;

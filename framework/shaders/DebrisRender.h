@@ -94,16 +94,23 @@ uniform sampler2D atlasTex;
 uniform sampler2D binTex;
 uniform vec2 binCount;
 uniform float ptime;
+#ifdef FX_FIXED_MATERIAL
+// A copy built for one material: its numbers are constants, so every branch
+// on another shape or on a look the material does not have (flutter, grid,
+// twinkle, glow) folds away, which the software renderer would otherwise run
+// for every piece at every pixel.
+const float mLife = FX_M_LIFE;
+const float mTwinkle = FX_M_TWINKLE;
+const float mAdditive = FX_M_ADDITIVE;
+const float mQuant = FX_M_QUANT;
+const float mFlutW = FX_M_FLUTW;
+const int mShape = FX_M_SHAPE;
+#else
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutW;
-#ifdef FX_FIXED_SHAPE
-// A copy built for one material's shape: every branch on another shape folds
-// away, which the software renderer would otherwise run for every piece.
-const int mShape = FX_FIXED_SHAPE;
-#else
 uniform int mShape;
 #endif
 
@@ -135,6 +142,29 @@ float specular( vec3 n, float power )
 	return pow( max( dot( reflect( -Lk, n ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 ), power );
 }
 
+// A gas cloud fades long before its reach ends, most of all while it is young
+// and small: true when the pixel lies where the cloud's coverage, after the
+// end-of-life blur and the fades, is at most 0.001, which the drawing leaves
+// out anyway. With r the pixel's distance from the centre in the cloud's own
+// size, every term of the coverage is at most its weight times
+// exp(-1.6 (r - 0.45)^2) once r >= 0.45, so past
+// r = 0.45 + sqrt(ln(1000 A) / 1.6), A the sum of the weights, it is below
+// 0.001. The motion blur shortens distances by at most 1 + blurLen and the
+// sway moves the centre by at most its amplitude.
+bool beyondCloud( Piece pc, float life, vec2 P )
+{
+	float endB = 1.0 - smoothstep( 0.0, 0.5, life );
+	float grow = 1.0 + mExpand * ( 1.0 - life );
+	float sz = max( pc.sz0 * grow * ( 1.0 + 0.35 * endB ), 1e-6 );
+	float blurLen = pc.spd * lastDt * 0.5 / max( sz, 1e-4 );
+	float weights = ( 1.0 - 0.85 * endB ) * smoothstep( 0.0, 0.3, life ) *
+	                ( 0.736 / ( grow * grow ) + 0.2975 * endB );
+	float r = 0.45 + sqrt( max( log( max( 1000.0 * weights, 1e-30 ) ), 0.0 ) / 1.6 );
+	float sway = abs( mFlutA ) / max( mFlutW, 1e-3 ) * pc.persp;
+	// A margin for the rounding of the drawing's own arithmetic.
+	return length( P - pc.cp ) > ( r * 1.01 + 0.01 ) * sz * ( 1.0 + blurLen ) + sway;
+}
+
 void main()
 {
 	float asp = max( aspect, 1e-4 );
@@ -142,16 +172,13 @@ void main()
 	vec2 P = vec2( uv.x * asp, uv.y );
 	bool shadowRow = uv.y < 0.08;
 	bool digital = mShape < 0 || mShape > 7;
+	// Where the picture is exactly opaque it hides the whole back layer: the
+	// pieces behind it, their glow and the floor shadow add nothing there.
+	bool opaque = f.a == 1.0;
 
 	vec4 front = vec4( 0.0 ), back = vec4( 0.0 );
 	vec3 glowF = vec3( 0.0 ), glowB = vec3( 0.0 );
 	float floorShadow = 0.0;
-
-	// The room light and the floor colour depend only on the pixel: fetched once,
-	// when the first piece that needs them covers it.
-	bool roomLit = false;
-	vec3 env = vec3( 0.0 );
-	vec4 floorTap = vec4( 0.0 );
 
 	// Only the pieces listed for this pixel's cell can touch it; bits go from
 	// low to high, so the pieces are still drawn in index order.
@@ -164,6 +191,12 @@ void main()
 		fragColor = vec4( clamp( f.rgb, vec3( 0.0 ), vec3( a ) ), a );
 		return;
 	}
+
+	// First the cheap tests of every piece of the cell: its floor shadow, and
+	// whether it can show at this very pixel. Only those that can go through
+	// the drawing below. A software renderer runs every statement of a loop's
+	// body on each trip, whatever the branches, so the trips are what cost.
+	uvec4 near = uvec4( 0u );
 	int word = 0;
 	uint bits = cellBits.x;
 	while( true )
@@ -174,30 +207,58 @@ void main()
 			bits = cellBits[word];
 			continue;
 		}
+		int b = findLSB( bits );
+		bits &= bits - 1u;
+		int i = word * 24 + b;
+		Piece pc = readPiece( i, asp );
+		if( opaque && !( pc.z < -0.05 ) ) continue;
+		float pieceLifeNow = pieceLife( i );
+
+		// Contact shadow: only the bottom rows, only pieces near the floor.
+		float hgt = pc.pos.y - 0.03;
+		if( shadowRow && hgt < 0.2 && pieceLifeNow >= 0.001 )
+		{
+			vec2 sp = vec2( P.x - pc.cp.x, ( P.y - 0.03 ) * 5.0 );
+			floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( 2.0 * pc.sz0 * pc.sz0, 1e-6 ) ) *
+			                                    exp( -12.0 * max( hgt, 0.0 ) ) * 0.5 );
+		}
+
+		// Reach.
+		if( length( P - pc.cp ) > pc.ext ) continue;
+		float life = clamp( pieceLifeNow, 0.0, 1.0 );
+		if( !( life > 0.0 ) ) continue;
+		if( mShape == 4 && !( mQuant > 0.5 ) && beyondCloud( pc, life, P ) ) continue;
+		near[word] |= 1u << uint( b );
+	}
+
+	// The room light and the floor colour depend only on the pixel.
+	vec3 env = vec3( 0.0 );
+	vec4 floorTap = vec4( 0.0 );
+	if( near != uvec4( 0u ) )
+	{
+		vec4 envS = fx( uv + vec2( 0.05 / asp, 0.0 ) ) + fx( uv - vec2( 0.05 / asp, 0.0 ) ) +
+		            fx( uv + vec2( 0.0, 0.05 ) ) + fx( uv - vec2( 0.0, 0.05 ) );
+		env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+		floorTap = fx( vec2( uv.x, 0.04 ) );
+	}
+
+	word = 0;
+	bits = near.x;
+	while( true )
+	{
+		if( bits == 0u )
+		{
+			if( ++word > 3 ) break;
+			bits = near[word];
+			continue;
+		}
 		int i = word * 24 + findLSB( bits );
 		bits &= bits - 1u;
 		Piece pc = readPiece( i, asp );
 		vec2 pos = pc.pos, vP = pc.vP, cp = pc.cp;
 		float ph = pc.ph, z = pc.z, persp = pc.persp, spd = pc.spd, sz0 = pc.sz0;
-
-		// Contact shadow: only the bottom rows, only pieces near the floor.
-		float hgt = pos.y - 0.03;
-		if( shadowRow && hgt < 0.2 )
-		{
-			float shLife = pieceLife( i );
-			if( shLife >= 0.001 )
-			{
-				vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
-				floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( 2.0 * sz0 * sz0, 1e-6 ) ) *
-				                                    exp( -12.0 * max( hgt, 0.0 ) ) * 0.5 );
-			}
-		}
-
-		// Reach.
-		if( length( P - cp ) > pc.ext ) continue;
 		vec4 s1 = texelFetch( s1Tex, ivec2( i, 0 ), 0 );
 		float life = clamp( s1.x, 0.0, 1.0 );
-		if( !( life > 0.0 ) ) continue;
 
 		float age = ( 1.0 - life ) * mLife;
 		float endB = 1.0 - smoothstep( 0.0, 0.5, life );
@@ -236,32 +297,15 @@ void main()
 		vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
 		vec2 lf = vec2( l.x / fore, l.y );
 
-		// Facing.
-		vec3 nRaw = vec3( ca * sin( tilt ), sa * sin( tilt ), ct );
-		vec3 n = nRaw / max( length( nRaw ), 1e-6 );
-		float dif = abs( dot( n, Lk ) );
-		float backside = ct < 0.0 ? 0.62 : 1.0;
-
-		if( !roomLit )
-		{
-			vec4 envS = fx( uv + vec2( 0.05 / asp, 0.0 ) ) + fx( uv - vec2( 0.05 / asp, 0.0 ) ) +
-			            fx( uv + vec2( 0.0, 0.05 ) ) + fx( uv - vec2( 0.0, 0.05 ) );
-			env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-			floorTap = fx( vec2( uv.x, 0.04 ) );
-			roomLit = true;
-		}
-
-		// Tile.
-		vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
-		vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
-		vec4 tileCentre = tileAt( tile, vec2( 0.5 ) );
-
-		// Shape.
+		// Coverage first. It needs only where the pixel lies on the piece, and
+		// most pixels within a piece's reach lie outside what it covers (the
+		// reach allows for the largest look of every shape): those skip the
+		// piece here, before any tile read, room light or lighting.
 		float m = 0.0;
-		vec4 c = vec4( 0.0 );
-		float emissive = 0.0;
 		float thick = 0.0;
 		float r = length( lf );
+		vec2 q = vec2( 0.0 );   // droplet: the pixel along and across its travel
+		vec2 lq = vec2( 0.0 );  // digital block: the pixel on the unturned block
 		if( mShape == 0 )
 		{
 			// Irregular fragment.
@@ -269,7 +313,6 @@ void main()
 			float rr = 0.72 + 0.14 * sin( 3.0 * th + ph ) + 0.08 * sin( 5.0 * th + 1.7 * ph );
 			m = 1.0 - smoothstep( rr - 0.06, rr, r );
 			thick = smoothstep( rr - 0.12 - 0.25 * ( 1.0 - fore ), rr - 0.04, r ) * 0.35;
-			c = tileAt( tile, tuv );
 		}
 		else if( mShape == 1 )
 		{
@@ -279,8 +322,6 @@ void main()
 			float rp = cos( 3.14159 / nn ) / cos( mod( th, 6.28318 / nn ) - 3.14159 / nn );
 			m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
 			thick = smoothstep( 0.82 * rp - 0.1 - 0.35 * ( 1.0 - fore ), 0.82 * rp - 0.02, r );
-			c = tileAt( tile, tuv );
-			c.rgb += 0.3 * thick * c.a;
 		}
 		else if( mShape == 2 )
 		{
@@ -288,24 +329,14 @@ void main()
 			float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
 			m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;
 			thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
-			c = tileAt( tile, tuv );
-			c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
-			c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -90.0 * lf.x * lf.x ) * c.a;
 		}
 		else if( mShape == 3 )
 		{
 			// Droplet.
 			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, -1.0 );
-			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
+			q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
 			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-			float lq = length( q );
-			m = 1.0 - smoothstep( 0.85, 1.0, lq );
-			vec3 body = unpm( tileCentre, vec3( 0.6 ) );
-			vec3 nd = vec3( 0.9 * q, sqrt( max( 1.0 - 0.81 * lq * lq, 0.0 ) ) );
-			float fr = pow( clamp( 1.0 - nd.z, 0.0, 1.0 ), 3.0 );
-			vec3 col = mix( body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr );
-			col += 1.6 * specular( nd, 50.0 );
-			c = vec4( col, 0.85 + 0.15 * fr );
+			m = 1.0 - smoothstep( 0.85, 1.0, length( q ) );
 		}
 		else if( mShape == 4 )
 		{
@@ -315,8 +346,6 @@ void main()
 			vec2 o2 = 0.4 * vec2( cos( 1.7 * ph - rot ), sin( 1.7 * ph - rot ) );
 			vec2 d1 = l - o1, d2 = l - o2;
 			m = ( exp( -2.2 * dot( l, l ) ) + 0.7 * exp( -3.0 * dot( d1, d1 ) ) + 0.6 * exp( -3.5 * dot( d2, d2 ) ) ) * 0.32;
-			c = vec4( unpm( tileAt( tile, clamp( l * 0.15 + 0.5, 0.02, 0.98 ) ), vec3( 0.5 ) ), 1.0 );
-			emissive = mAdditive;
 		}
 		else if( mShape == 5 )
 		{
@@ -326,37 +355,111 @@ void main()
 			      0.5 * ( exp( -22.0 * abs( l.x ) ) * exp( -1.5 * l.y * l.y ) +
 			              exp( -22.0 * abs( l.y ) ) * exp( -1.5 * l.x * l.x ) ) ) *
 			    mix( 1.0, tw, mTwinkle );
-			c = vec4( mix( unpm( tileCentre, vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
-			emissive = 1.0;
 		}
 		else if( mShape == 6 )
 		{
 			// Spark: the head leads, the tail trails; at rest it hangs below the centre.
 			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, 1.0 );
-			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
+			vec2 qs = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
 			float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-			float along = clamp( q.x / len, -1.0, 0.3 );
-			m = exp( -6.0 * q.y * q.y ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, q.x / len ) );
+			float along = clamp( qs.x / len, -1.0, 0.3 );
+			m = exp( -6.0 * qs.y * qs.y ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, qs.x / len ) );
 			m *= mix( 1.0, 0.7 + 0.3 * sin( 30.0 * ptime + 7.0 * ph ), mTwinkle );
-			float cool = smoothstep( 0.0, 1.0, age / max( mLife, 1e-3 ) );
-			vec3 hot = mix( unpm( tileCentre, vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8;
-			c = vec4( mix( hot, vec3( 1.0, 0.35, 0.08 ), 0.6 * cool ), 1.0 );
-			emissive = 1.0;
 		}
 		else if( mShape == 7 )
 		{
 			// Grain.
 			m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
-			c = vec4( unpm( tileCentre, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
 		}
 		else
 		{
 			// Digital block: out in some 1/15-second slots, everywhere at once.
 			if( h21( vec2( float( i ), floor( ptime * 15.0 ) ) ) < 0.18 ) continue;
-			vec2 lq = dp / sz;
+			lq = dp / sz;
 			float box = max( abs( lq.x ), abs( lq.y ) );
 			m = box <= 0.7 ? 1.0 : 0.0;
 			thick = box >= 0.55 ? 0.4 : 0.0;
+		}
+
+		if( mShape == 4 )
+		{
+			float grow = 1.0 + mExpand * ( 1.0 - life );
+			m /= grow * grow;
+		}
+		if( mShape == 5 ) m += 0.18 / ( 1.0 + 10.0 * dot( l, l ) );
+
+		// End of life: the edges melt into a blur while it fades.
+		float blob = 0.85 * exp( -1.6 * dot( lf, lf ) );
+		m = mix( m, min( m, blob ) + 0.35 * blob, endB ) * ( 1.0 - 0.85 * endB );
+
+		// Depth of field.
+		float dof = clamp( 0.35 * abs( z ), 0.0, 0.6 );
+		m *= 1.0 - 0.35 * dof;
+		m *= smoothstep( 0.0, 0.3, life ) / ( 1.0 + 0.3 * blurLen );
+
+		if( !( m > 0.001 ) ) continue;
+
+		// Facing.
+		vec3 nRaw = vec3( ca * sin( tilt ), sa * sin( tilt ), ct );
+		vec3 n = nRaw / max( length( nRaw ), 1e-6 );
+		float dif = abs( dot( n, Lk ) );
+		float backside = ct < 0.0 ? 0.62 : 1.0;
+
+		// Tile.
+		vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
+		vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
+
+		// Colour.
+		vec4 c = vec4( 0.0 );
+		float emissive = 0.0;
+		if( mShape == 0 )
+		{
+			c = tileAt( tile, tuv );
+		}
+		else if( mShape == 1 )
+		{
+			c = tileAt( tile, tuv );
+			c.rgb += 0.3 * thick * c.a;
+		}
+		else if( mShape == 2 )
+		{
+			c = tileAt( tile, tuv );
+			c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
+			c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -90.0 * lf.x * lf.x ) * c.a;
+		}
+		else if( mShape == 3 )
+		{
+			float lqd = length( q );
+			vec3 body = unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 0.6 ) );
+			vec3 nd = vec3( 0.9 * q, sqrt( max( 1.0 - 0.81 * lqd * lqd, 0.0 ) ) );
+			float fr = pow( clamp( 1.0 - nd.z, 0.0, 1.0 ), 3.0 );
+			vec3 col = mix( body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr );
+			col += 1.6 * specular( nd, 50.0 );
+			c = vec4( col, 0.85 + 0.15 * fr );
+		}
+		else if( mShape == 4 )
+		{
+			c = vec4( unpm( tileAt( tile, clamp( l * 0.15 + 0.5, 0.02, 0.98 ) ), vec3( 0.5 ) ), 1.0 );
+			emissive = mAdditive;
+		}
+		else if( mShape == 5 )
+		{
+			c = vec4( mix( unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
+			emissive = 1.0;
+		}
+		else if( mShape == 6 )
+		{
+			float cool = smoothstep( 0.0, 1.0, age / max( mLife, 1e-3 ) );
+			vec3 hot = mix( unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8;
+			c = vec4( mix( hot, vec3( 1.0, 0.35, 0.08 ), 0.6 * cool ), 1.0 );
+			emissive = 1.0;
+		}
+		else if( mShape == 7 )
+		{
+			c = vec4( unpm( tileAt( tile, vec2( 0.5 ) ), vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
+		}
+		else
+		{
 			c = tileAt( tile, clamp( lq * 0.5 + 0.5, 0.02, 0.98 ) );
 		}
 
@@ -372,27 +475,9 @@ void main()
 			c = vec4( min( col, 1.0 ) * c.a, c.a );
 		}
 
-		// Variety.
+		// Variety, and depth dimming: far pieces are darker.
 		c.rgb *= 0.72 + 0.56 * fract( ph * 3.17 );
-
-		if( mShape == 4 )
-		{
-			float grow = 1.0 + mExpand * ( 1.0 - life );
-			m /= grow * grow;
-		}
-		if( mShape == 5 ) m += 0.18 / ( 1.0 + 10.0 * dot( l, l ) );
-
-		// End of life: the edges melt into a blur while it fades.
-		float blob = 0.85 * exp( -1.6 * dot( lf, lf ) );
-		m = mix( m, min( m, blob ) + 0.35 * blob, endB ) * ( 1.0 - 0.85 * endB );
-
-		// Depth of field and depth dimming.
-		float dof = clamp( 0.35 * abs( z ), 0.0, 0.6 );
-		m *= 1.0 - 0.35 * dof;
 		if( z > 0.0 ) c.rgb *= 1.0 - clamp( 0.18 * z, 0.0, 0.45 );
-		m *= smoothstep( 0.0, 0.3, life ) / ( 1.0 + 0.3 * blurLen );
-
-		if( !( m > 0.001 ) ) continue;
 
 		// Layers: in front when flying at the camera, else behind the picture.
 		bool inFront = z < -0.05;

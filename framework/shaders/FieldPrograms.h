@@ -140,29 +140,50 @@ void main() {
 }
 )GLSL";
 
-inline constexpr const char* kRevealFS = ZYK_FIELD_COMMON R"GLSL(
+// The reveal's comparison of this frame's smoothed copy with the previous one,
+// once per texel: 1 where the texel changed by at least thr, else 0. The
+// reveal then counts these over its 3 x 3 block instead of comparing nine
+// pairs of colours per output texel, which read every texel eighteen times.
+inline constexpr const char* kRevealChangeFS = ZYK_FIELD_COMMON R"GLSL(
 uniform sampler2D curTex;
 uniform sampler2D prevTex;
+uniform float thr;
+void main() {
+  ivec2 here = ivec2(gl_FragCoord.xy);
+  vec4 c = texelFetch(curTex, here, 0);
+  vec4 p = texelFetch(prevTex, here, 0);
+  float d = max(abs(dot(c.rgb, kLumaW) - dot(p.rgb, kLumaW)), 0.8 * abs(c.a - p.a));
+  fragColor = vec4(d >= thr ? 1.0 : 0.0, 0.0, 0.0, 1.0);
+}
+)GLSL";
+
+// changeTex: the change marks above, the size of the target. Every read sits on
+// a texel, so each is one read by index with the edge clamp done on the index;
+// a gather at the corner shared by four texels brings all four marks at once,
+// so the 3 x 3 block takes three gathers and one read.
+inline constexpr const char* kRevealFS = ZYK_FIELD_COMMON R"GLSL(
+uniform sampler2D changeTex;
 uniform sampler2D histTex;
 uniform vec2 texel;
-uniform float thr;
 uniform float decay;
 uniform float warm;
 void main() {
-  float n = 0.0;
-  for (int j = -1; j <= 1; ++j) {
-    for (int i = -1; i <= 1; ++i) {
-      vec2 q = uv + vec2(float(i), float(j)) * texel;
-      vec4 c = texture(curTex, q);
-      vec4 p = texture(prevTex, q);
-      float d = max(abs(dot(c.rgb, kLumaW) - dot(p.rgb, kLumaW)), 0.8 * abs(c.a - p.a));
-      n += d >= thr ? 1.0 : 0.0;
-    }
-  }
+  ivec2 here = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(histTex, 0) - 1;
+  // The corner below and left of this texel; a gather there returns
+  // (x-1, y), (x, y), (x, y-1), (x-1, y-1) in its x, y, z, w.
+  vec2 corner = vec2(here) * texel;
+  vec4 low = textureGather(changeTex, corner);
+  vec4 right = textureGather(changeTex, corner + vec2(2.0 * texel.x, 0.0));  // w: (x+1, y-1), x: (x+1, y)
+  vec4 up = textureGather(changeTex, corner + vec2(0.0, 2.0 * texel.y));     // w: (x-1, y+1), z: (x, y+1)
+  float corner11 = texelFetch(changeTex, min(here + 1, last), 0).r;
+  float n = low.x + low.y + low.z + low.w + right.x + right.w + up.z + up.w + corner11;
   float raw = smoothstep(2.5, 5.0, n) * warm;
-  float hb = 0.5 * texture(histTex, uv).r +
-             0.125 * (texture(histTex, uv + vec2(2.0 * texel.x, 0.0)).r + texture(histTex, uv - vec2(2.0 * texel.x, 0.0)).r +
-                      texture(histTex, uv + vec2(0.0, 2.0 * texel.y)).r + texture(histTex, uv - vec2(0.0, 2.0 * texel.y)).r);
+  float hb = 0.5 * texelFetch(histTex, here, 0).r +
+             0.125 * (texelFetch(histTex, min(here + ivec2(2, 0), last), 0).r +
+                      texelFetch(histTex, max(here - ivec2(2, 0), ivec2(0)), 0).r +
+                      texelFetch(histTex, min(here + ivec2(0, 2), last), 0).r +
+                      texelFetch(histTex, max(here - ivec2(0, 2), ivec2(0)), 0).r);
   fragColor = vec4(max(raw, hb * decay), raw, 0.0, 1.0);
 }
 )GLSL";

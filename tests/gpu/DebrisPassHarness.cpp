@@ -70,7 +70,7 @@ Texture TileAtlas(const std::vector<Rgba>& colours) {
   });
 }
 
-DebrisPassHarness::DebrisPassHarness() {
+DebrisPassHarness::DebrisPassHarness(const std::string& renderText) {
   std::string error;
   if (!zprobe::ShaderProbe::Instance(&error)) {
     log_ = "no headless GL context: " + error;
@@ -78,7 +78,8 @@ DebrisPassHarness::DebrisPassHarness() {
   }
   std::string atlasLog, renderLog, binLog;
   const bool atlas = atlasProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisAtlasFS, &atlasLog);
-  const bool render = renderProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisRenderFS, &renderLog);
+  const bool render = renderProgram_.Compile(
+      zyk::kAuxiliaryVS, renderText.empty() ? std::string(zyk::kDebrisRenderFS) : renderText, &renderLog);
   const bool bins = binProgram_.Compile(zyk::kAuxiliaryVS, zyk::kDebrisBinFS, &binLog);
   const bool quad = quad_.Initialise();
   log_ = atlasLog + renderLog + binLog + (quad ? "" : "quad not made");

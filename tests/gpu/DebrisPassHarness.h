@@ -73,8 +73,9 @@ struct Frame {
 
 class DebrisPassHarness {
  public:
-  // Compiles both programs on the process-wide probe context; ok() tells.
-  DebrisPassHarness();
+  // Compiles the programs on the process-wide probe context; ok() tells. The
+  // drawing program is built from renderText when given (a reference text).
+  explicit DebrisPassHarness(const std::string& renderText = std::string());
   ~DebrisPassHarness();
   DebrisPassHarness(const DebrisPassHarness&) = delete;
   DebrisPassHarness& operator=(const DebrisPassHarness&) = delete;

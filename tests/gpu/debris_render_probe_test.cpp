@@ -7,7 +7,9 @@
 #include <cmath>
 #include <functional>
 
+#include "framework/shaders/DebrisRender.h"
 #include "tests/gpu/DebrisPassHarness.h"
+#include "tests/gpu/ReferenceDebrisRenderText.h"
 
 namespace zdebris {
 namespace {
@@ -596,6 +598,54 @@ TEST_F(DebrisBinning, DrawsWhatVisitingEveryPieceAtEveryPixelDraws) {
         if (std::fabs(a[k] - b[k]) > 1e-6f && differ++ < 3)
           ADD_FAILURE() << "pixel " << i % 240 << "," << i / 240 << " channel " << k << ": binned " << b[k]
                         << ", every piece " << a[k];
+    }
+  }
+}
+
+
+// The drawing decides coverage before it fetches a tile or lights anything,
+// skips the back layer where the picture is opaque, and each material draws
+// with a copy of the program whose material numbers are constants; on busy
+// scenes of every material both the general program and the material's copy
+// must draw what the straightforward program draws. Why the tolerance: the
+// programs do the same float operations on the same numbers, only in another
+// order of statements and with constants folded. The compiler may regroup
+// products once a factor is a constant (the flutter's phase, for instance),
+// which moves a channel by about 1e-5 at most: far below one step of an
+// 8-bit output, and far below what a wrong branch, tile or layer changes.
+TEST_F(DebrisBinning, DrawsWhatTheStraightforwardProgramDraws) {
+  static DebrisPassHarness reference{std::string(ztest::kReferenceDebrisRenderFS)};
+  ASSERT_TRUE(reference.ok()) << reference.log();
+  ASSERT_NE(std::string(zyk::kDebrisRenderFS), std::string(ztest::kReferenceDebrisRenderFS));
+  constexpr float kTolerance = 2e-5f;
+  for (int row = 0; row < zyk::kDebrisMaterialCount; ++row) {
+    const RenderCase c = BusyScene(row, 240, 136, 91u + uint32_t(row));
+    const Frame want = reference.Render(c);
+    DebrisPassHarness copy{zyk::DebrisRenderTextFor(zyk::kDebrisMaterials[row])};
+    ASSERT_TRUE(copy.ok()) << copy.log();
+    for (int fixed = 0; fixed < 2; ++fixed) {
+    SCOPED_TRACE("material row " + std::to_string(row) + (fixed ? ", its own copy" : ", general program"));
+    const Frame got = fixed ? copy.Render(c) : Render(c);
+    ASSERT_EQ(got.pixels.size(), want.pixels.size());
+    float worst = 0;
+    size_t worstAt = 0;
+    int covered = 0;
+    for (size_t i = 0; i < want.pixels.size(); ++i) {
+      const Rgba& a = want.pixels[i];
+      const Rgba& b = got.pixels[i];
+      for (int k = 0; k < 4; ++k) {
+        const float d = std::fabs(a[k] - b[k]);
+        if (!(d <= worst)) {
+          worst = d;
+          worstAt = i;
+        }
+      }
+      // Pieces over the see-through half change its pixels.
+      const int x = int(i % 240);
+      if (x >= 120 && std::fabs(a[3] - 0.25f) > 0.01f) ++covered;
+    }
+    EXPECT_LE(worst, kTolerance) << "pixel " << worstAt % 240 << "," << worstAt / 240;
+    EXPECT_GT(covered, 50) << "pieces are in the picture";
     }
   }
 }

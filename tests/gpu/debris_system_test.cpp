@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debris/DebrisSystem.h"
+#include "ffgl/PendingProgram.h"
 #include "ffgl/ScreenQuad.h"
 #include "host/GlObjectCensus.h"
 #include "host/GlStateCheck.h"
@@ -85,6 +86,10 @@ TEST_F(DebrisSystemTest, ABrokenProgramSetsTheMarkUntilRelease) {
 }
 
 TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
+  // Copies per material are built only where programs compile in the
+  // background; here each is ready in the frame that asks for it.
+  ASSERT_TRUE(ffglex::EnableParallelCompile());
+  ffglex::PendingProgram::CompleteAtStartForTesting(true);
   zyk::DebrisSystem debris;
   ASSERT_TRUE(debris.Prepare(64, 36));
   ffglex::ScreenQuad quad;
@@ -107,6 +112,7 @@ TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
     EXPECT_EQ(debris.FrameCount(), static_cast<uint32_t>(f));
     EXPECT_EQ(debris.ReadIndex(), f % 2);
     EXPECT_FLOAT_EQ(debris.Clock(), f / 15.0f);
+    EXPECT_EQ(debris.MaterialCopyFrames(), static_cast<uint32_t>(f)) << "drawn with the copy built for Digital";
   }
   debris.Release();
   EXPECT_EQ(debris.FrameCount(), 3u);
@@ -116,6 +122,7 @@ TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
   for (float v : ReadTexture(debris.StateTexture(1, 1), 96, 1)) ASSERT_EQ(v, 0.0f) << "all pieces start dead again";
   debris.Release();
   quad.Release();
+  ffglex::PendingProgram::CompleteAtStartForTesting(false);
   zhost::PrepareHostState(0, 0, 0, 1, 1);
 }
 

@@ -299,7 +299,7 @@ TEST_F(DebrisFrames, GivesBackEverythingItMade) {
     }
     const auto busy = zhost::GlObjectCensus::Take();
     EXPECT_EQ(busy.programs, idle.programs + 5)
-        << "simulation, drawing, atlas and binning programs, and the drawing program built for Digital's shape";
+        << "simulation, drawing, atlas and binning programs, and the drawing program built for Digital";
     EXPECT_EQ(busy.framebuffers, idle.framebuffers + 12) << "ten targets, the bin grid and the effect target";
     EXPECT_GE(busy.textures, idle.textures + 12);
   }

@@ -101,8 +101,8 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
   }
 }
 
-// The drawing program built for one material's shape draws what the general one does.
-TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
+// The drawing program built for one material draws what the general one does.
+TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
   auto render = [](bool copies, float material) {
     if (!copies) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
     // The input as it is, transparency kept: pieces show where the picture is clear.
@@ -118,7 +118,7 @@ TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
       auto in = h.Upload(Keyed(96, 54, f));
       EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
     }
-    EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "the last frame drew with the shape's copy";
+    EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "the last frame drew with the material's copy";
     return h.Read();
   };
   auto worst = [](const Picture& a, const Picture& b) {
@@ -127,13 +127,17 @@ TEST(MainProgramVariants, DebrisShapeCopiesDrawWhatTheGeneralProgramDraws) {
     return w;
   };
   const Picture none = render(true, 0.0f);
-  // Solid, Sparks and Digital: three different shapes.
-  for (float material : {3.0f, 9.0f, 11.0f}) {
+  // Solid, Leaf Paper (flutter), Gas Fire (growth, glow share), Sparks
+  // (twinkle, streaks) and Digital (grid, blinking).
+  for (float material : {3.0f, 4.0f, 7.0f, 9.0f, 11.0f}) {
     SCOPED_TRACE(material);
     const Picture general = render(false, material);
     const Picture copy = render(true, material);
     EXPECT_GT(worst(general, none), 0.05f) << "pieces are in the picture";
-    EXPECT_EQ(worst(general, copy), 0.0f);
+    // The copy's material numbers are constants, and the compiler may regroup
+    // a product once a factor is constant (the flutter's phase): a few units in
+    // the last place, nothing near one step of an 8-bit output.
+    EXPECT_LE(worst(general, copy), 1e-6f);
   }
 }
 
