@@ -126,6 +126,30 @@ constexpr const char* kEsFindLsb =
     "}\n"
     "int fxFindLSB( int v ) { return fxFindLSB( uint( v ) ); }\n";
 
+// Nor textureGather (ES 3.10 has it): the four texels of the bilinear footprint
+// by index, edges clamped as our targets clamp them, in the built-in's order
+// (i0, j1), (i1, j1), (i1, j0), (i0, j0).
+constexpr const char* kEsTextureGather =
+    "vec4 fxTextureGather( sampler2D s, vec2 p, int comp ) {\n"
+    "\tivec2 last = textureSize( s, 0 ) - 1;\n"
+    "\tivec2 i0 = ivec2( floor( p * vec2( last + 1 ) - 0.5 ) );\n"
+    "\tivec2 a = clamp( i0, ivec2( 0 ), last ), b = clamp( i0 + 1, ivec2( 0 ), last );\n"
+    "\treturn vec4( texelFetch( s, ivec2( a.x, b.y ), 0 )[comp], texelFetch( s, b, 0 )[comp],\n"
+    "\t             texelFetch( s, ivec2( b.x, a.y ), 0 )[comp], texelFetch( s, a, 0 )[comp] );\n"
+    "}\n"
+    "vec4 fxTextureGather( sampler2D s, vec2 p ) { return fxTextureGather( s, p, 0 ); }\n";
+
+struct EsStandIn {
+  const char* name;
+  const char* replacement;
+  const char* definition;
+};
+
+constexpr EsStandIn kEsStandIns[] = {
+    {"findLSB", "fxFindLSB", kEsFindLsb},
+    {"textureGather", "fxTextureGather", kEsTextureGather},
+};
+
 bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Removes the word `precise` where it stands as a qualifier (a whole word
@@ -164,9 +188,15 @@ std::string ToGlslEs300(const std::string& text) {
     body = lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
   }
   body = DropPreciseQualifier(body);
-  const std::string withFindLsb = RewriteOne(body, "findLSB", "fxFindLSB");
-  if (withFindLsb != body) return kEsHeader + std::string(kEsFindLsb) + withFindLsb;
-  return kEsHeader + body;
+  std::string standIns;
+  for (const EsStandIn& standIn : kEsStandIns) {
+    std::string rewritten = RewriteOne(body, standIn.name, standIn.replacement);
+    if (rewritten != body) {
+      standIns += standIn.definition;
+      body = std::move(rewritten);
+    }
+  }
+  return kEsHeader + standIns + body;
 }
 
 }  // namespace zyk

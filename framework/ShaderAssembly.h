@@ -32,8 +32,8 @@ std::string AssembleStateFragment(const std::string& effectText);
 // 3.00), for contexts that take no desktop GLSL: the version line becomes
 // "#version 300 es" followed by high precision for floats, integers and
 // samplers (ES picks lower defaults, too coarse for the float fields), and the
-// `precise` qualifier, which ES 3.00 lacks, goes, and calls of findLSB, which
-// it lacks too, go to a function of our own put in front. A text without a version line
+// `precise` qualifier, which ES 3.00 lacks, goes, and calls of findLSB and
+// textureGather, which it lacks too, go to functions of our own put in front. A text without a version line
 // gets one. Everything else is GLSL both dialects read alike.
 std::string ToGlslEs300(const std::string& text);
 

@@ -115,6 +115,8 @@ TEST_F(EsFrames, EveryMixCompilesAndDraws) {
       lib.Deinstantiate(instance);
     }
     const std::string printed = ::testing::internal::GetCapturedStdout();
+    // Failures reported while standard output was captured went into it.
+    if (HasFailure()) ADD_FAILURE() << printed;
     ASSERT_NE(instance, nullptr) << printed;
     EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
     // A viewport larger than the framebuffer shows only the input's empty corner.
