@@ -1,5 +1,10 @@
 # GL, GLEW and (on Linux) EGL for the headless host.
-if(WIN32)
+if(EMSCRIPTEN)
+  # The browser's WebGL 2: Emscripten's own GL headers and its stand-in for
+  # GLEW; the page's link options pick WebGL 2 (web/CMakeLists.txt).
+  add_library(zyki_glew INTERFACE)
+  add_library(zyki::glew ALIAS zyki_glew)
+elseif(WIN32)
   # Windows builds link a static GLEW built from source by scripts/build-windows.sh.
   set(ZYKI_GLEW_ROOT "" CACHE PATH "Prefix of a static GLEW build (include/, lib/)")
   if(NOT EXISTS "${ZYKI_GLEW_ROOT}/lib/libglew32.a" OR NOT EXISTS "${ZYKI_GLEW_ROOT}/include/GL/glew.h")

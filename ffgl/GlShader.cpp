@@ -3,12 +3,15 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+#include "framework/ShaderAssembly.h"
 
 namespace ffglex {
 
@@ -59,7 +62,17 @@ GLuint CompileStage(GLenum stage, const std::string& text, const char* heading, 
   return shader;
 }
 
+// OpenGL ES and WebGL 2 contexts read GLSL ES only; their version string says so.
+bool CurrentContextIsEs() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
 }  // namespace
+
+std::string ShaderTextForCurrentContext(const std::string& text) {
+  return CurrentContextIsEs() ? zyk::ToGlslEs300(text) : text;
+}
 
 GlProgram::~GlProgram() { Release(); }
 
@@ -75,9 +88,10 @@ GlProgram& GlProgram::operator=(GlProgram&& o) noexcept {
 
 bool GlProgram::Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log) {
   Release();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error:", log);
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, ShaderTextForCurrentContext(vertexText), "Vertex Shader error:", log);
   if (!vs) return false;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error:", log);
+  GLuint fs =
+      CompileStage(GL_FRAGMENT_SHADER, ShaderTextForCurrentContext(fragmentText), "Fragment Shader error:", log);
   if (!fs) {
     glDeleteShader(vs);
     return false;

@@ -34,6 +34,11 @@ class GlProgram {
   uint32_t name_ = 0;
 };
 
+// The text as the current context reads it: unchanged for desktop GL, in the
+// GLSL ES 3.00 dialect for OpenGL ES and WebGL 2 contexts. Every shader
+// source handed to GL goes through this.
+std::string ShaderTextForCurrentContext(const std::string& text);
+
 // Writes a compile or link message where the kit's messages go.
 void WriteShaderLog(const char* heading, const std::string& log);
 // The driver's info log of a shader or a program.

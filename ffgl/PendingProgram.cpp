@@ -11,8 +11,10 @@ namespace {
 
 // GL_COMPLETION_STATUS_KHR and _ARB share the value.
 constexpr GLenum kCompletionStatus = 0x91B1;
+#ifndef __EMSCRIPTEN__
 // Let the driver choose how many threads (both extensions' "no limit").
 constexpr GLuint kDriverChoosesThreads = 0xFFFFFFFFu;
+#endif
 
 bool g_parallel = false;
 bool g_completeAtStart = false;
@@ -37,7 +39,8 @@ bool ShaderComplete(GLuint shader) {
 GLuint StartStage(GLenum stage, const std::string& text) {
   GLuint shader = glCreateShader(stage);
   if (!shader) return 0;
-  const char* src = text.c_str();
+  const std::string source = ShaderTextForCurrentContext(text);
+  const char* src = source.c_str();
   glShaderSource(shader, 1, &src, nullptr);
   glCompileShader(shader);
   return shader;

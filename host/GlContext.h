@@ -11,6 +11,9 @@ class GlContext {
  public:
   // Makes a context, makes it current and loads the GL entry points.
   static std::unique_ptr<GlContext> Create(std::string* error);
+  // An OpenGL ES 3 context instead, as browsers' WebGL 2 stands on (EGL only;
+  // null with a message elsewhere).
+  static std::unique_ptr<GlContext> CreateEs(std::string* error);
   virtual ~GlContext() = default;
   virtual bool MakeCurrent() = 0;
   virtual void ReleaseCurrent() = 0;

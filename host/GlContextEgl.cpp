@@ -34,7 +34,9 @@ bool Fail(std::string* error, const std::string& what) {
 
 }  // namespace
 
-std::unique_ptr<GlContext> GlContext::Create(std::string* error) {
+namespace {
+
+std::unique_ptr<GlContext> CreateContext(bool es, std::string* error) {
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getPlatformDisplay) {
@@ -47,21 +49,23 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error) {
     Fail(error, "cannot open the surfaceless EGL display");
     return nullptr;
   }
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    Fail(error, "EGL cannot bind the OpenGL API");
+  if (!eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+    Fail(error, es ? "EGL cannot bind the OpenGL ES API" : "EGL cannot bind the OpenGL API");
     return nullptr;
   }
-  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                  EGL_NONE};
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                  es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT, EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
   const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 1,
                                    EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                    EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+  const EGLint esContextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esContextAttribs : contextAttribs);
   if (context == EGL_NO_CONTEXT) {
-    Fail(error, "cannot create an OpenGL 4.1 core context through EGL");
+    Fail(error, es ? "cannot create an OpenGL ES 3 context through EGL"
+                   : "cannot create an OpenGL 4.1 core context through EGL");
     return nullptr;
   }
   std::unique_ptr<GlContext> ctx(new EglContext(display, context));
@@ -79,5 +83,11 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error) {
   }
   return ctx;
 }
+
+}  // namespace
+
+std::unique_ptr<GlContext> GlContext::Create(std::string* error) { return CreateContext(false, error); }
+
+std::unique_ptr<GlContext> GlContext::CreateEs(std::string* error) { return CreateContext(true, error); }
 
 }  // namespace zhost

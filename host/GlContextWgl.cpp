@@ -116,4 +116,8 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error) {
   return ctx;
 }
 
+std::unique_ptr<GlContext> GlContext::CreateEs(std::string* error) {
+  return Fail(error, "OpenGL ES contexts are made through EGL only");
+}
+
 }  // namespace zhost

@@ -63,6 +63,14 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   return lib;
 }
 
+std::unique_ptr<PluginLibrary> PluginLibrary::Linked(FF_Main_FuncPtr main, FF_SetLogCallback_FuncPtr setLog) {
+  if (!main) return nullptr;
+  std::unique_ptr<PluginLibrary> lib(new PluginLibrary());
+  lib->main_ = main;
+  lib->setLog_ = setLog;
+  return lib;
+}
+
 PluginLibrary::~PluginLibrary() {
   if (handle_) CloseLibrary(handle_);
 }

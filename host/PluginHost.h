@@ -36,6 +36,9 @@ class PluginLibrary {
  public:
   // Loads the library and resolves plugMain; null and a message on failure.
   static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
+  // A plug-in linked into this program itself (the web page), reached through
+  // its entry points all the same.
+  static std::unique_ptr<PluginLibrary> Linked(FF_Main_FuncPtr main, FF_SetLogCallback_FuncPtr setLog);
   ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;

@@ -3,8 +3,35 @@
 #include <GL/glew.h>
 
 #include "ffgl/ScopedBindings.h"
+#include "platform/TextureSize.h"
 
 namespace zyk {
+
+namespace {
+
+// OpenGL ES and WebGL 2 take only the pixel-transfer format and type that match
+// the internal format, even when no pixels are sent; desktop GL takes these too.
+GLenum TransferFormat(uint32_t internalFormat) {
+  switch (internalFormat) {
+    case GL_R8:
+    case GL_R16F:
+    case GL_R32F:
+      return GL_RED;
+    case GL_RG8:
+    case GL_RG16F:
+    case GL_RG32F:
+      return GL_RG;
+    default:
+      return GL_RGBA;
+  }
+}
+
+GLenum TransferType(uint32_t internalFormat) {
+  return internalFormat == GL_RGBA8 || internalFormat == GL_R8 || internalFormat == GL_RG8 ? GL_UNSIGNED_BYTE
+                                                                                          : GL_FLOAT;
+}
+
+}  // namespace
 
 bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   Release();
@@ -26,17 +53,17 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
     return false;
   }
   glBindTexture(GL_TEXTURE_2D, texture);
-  const GLenum type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, type, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, TransferFormat(format), TransferType(format),
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  GLint madeWidth = 0, madeHeight = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+  int madeWidth = 0, madeHeight = 0;
+  const bool sizeKnown = platform::BoundTextureSize(&madeWidth, &madeHeight);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
-  const bool allocated = madeWidth == w && madeHeight == h;
+  // Where the GL cannot tell the size, the framebuffer's completeness judges alone.
+  const bool allocated = !sizeKnown || (madeWidth == w && madeHeight == h);
 
   GLenum status = 0;
   {

@@ -5,7 +5,10 @@
 #   <preset>.mp4   a short clip of each preset
 #   sheet.png      one contact sheet of all presets, a row each
 #   guide/         the pictures of the performer's guide (docs/guide.md)
-#   index.html     the sheet, the clips and the guide's pictures, for a browser
+#   index.html     the sheet, the clips and the guide's pictures, for a browser, and
+#                  "Try it live": the plug-in itself running in a web page (built
+#                  into build-web/ by scripts/build-web.sh; serve it with
+#                  python3 -m http.server there)
 #
 #   scripts/demo.sh [--input CLIP]
 #     --input CLIP   run every preset over CLIP (anything ffmpeg reads) instead of the
@@ -101,6 +104,10 @@ echo "demo: the guide's pictures"
 scripts/guide-pictures.sh --render "$render" --plugin "$plugin" "$out/guide"
 guide_doc="$(cd docs && pwd)/guide.md"
 
+echo "demo: the web page"
+scripts/build-web.sh
+live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
+
 {
   echo '<!doctype html>'
   echo '<html lang="en"><head><meta charset="utf-8"><title>Zyki Tessaglide demo</title>'
@@ -109,6 +116,10 @@ guide_doc="$(cd docs && pwd)/guide.md"
   echo 'figure{margin:0}video{width:320px;background:#000}figcaption{font-size:14px;margin-top:4px}</style>'
   echo '</head><body>'
   echo "<h1>Zyki Tessaglide</h1><p>${input:+Over $(basename "$input"). }Each row of the sheet is one preset in time order.</p>"
+  echo "<p><a href=\"$live\">Try it live</a>: the plug-in itself running in your browser on WebGL 2, with its"
+  echo 'parameter panel, the built-in scene, your camera or a clip of yours. Browsers load it only over http:'
+  echo 'serve it with <code>python3 -m http.server</code> in <code>build-web/</code> and open'
+  echo '<code>http://localhost:8000/</code>.</p>'
   echo '<img src="sheet.png" alt="contact sheet of every preset">'
   echo '<h2>Clips</h2><div class="clips">'
   for name in "${names[@]}"; do
@@ -127,10 +138,11 @@ guide_doc="$(cd docs && pwd)/guide.md"
 where="$(cd "$out" && pwd)"
 echo
 echo "demo: written to $where/:"
-echo "  index.html   open it in a browser: the sheet and every clip"
+echo "  index.html   open it in a browser: the sheet and every clip, and a link to the live page"
 echo "  sheet.png    all presets, a row each"
 echo "  guide/       the pictures of the performer's guide ($guide_doc)"
 for name in "${names[@]}"; do echo "  $name.mp4"; done
+echo "demo: the live page is in $root/build-web/; serve it with: cd build-web && python3 -m http.server"
 
 # One labelled frame per debris material (the moving figure, Debris 1), side by
 # side in one picture. DEBRIS_SHEET_SIZE=WxH (default 320x180) per tile.

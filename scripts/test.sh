@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (Linux library, tools, and the Windows DLL under wine),
-# then the Linux tests once more under the sanitizers.
+# the web page in headless Chromium, then the Linux tests once more under the sanitizers.
 # Ends non-zero when anything fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,6 +11,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > build-configure.log 2>&1
 rm -f build-configure.log
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j1 --timeout 1500)
+
+# The web page: the same plug-in compiled to WebAssembly over WebGL 2, opened in
+# headless Chromium for a few presets and compared with the native render.
+scripts/build-web.sh
+python3 tests/web/browser_test.py --site build-web --render build/tools/render/zyki-render
 
 # The Linux tests again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the host-call fuzzer's deterministic run

@@ -147,3 +147,43 @@ TEST(Tessaglide, SwitchesAndText) {
 }
 
 }  // namespace
+
+// The ES dialect: a new version line with high precision, `precise` gone as a
+// qualifier only, everything else untouched.
+struct EsCase {
+  const char* name;
+  std::string in, out;
+};
+
+const std::string kEsHead =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+
+class EsDialect : public ::testing::TestWithParam<EsCase> {};
+
+TEST_P(EsDialect, Convert) { EXPECT_EQ(zyk::ToGlslEs300(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EsDialect,
+    ::testing::Values(
+        EsCase{"core_version_line", "#version 410 core\nout vec4 c;\n", kEsHead + "out vec4 c;\n"},
+        EsCase{"blank_lines_before_version", "\n  #version 410 core\nvoid main() {}\n", kEsHead + "void main() {}\n"},
+        EsCase{"no_version_line", "void main() {}\n", kEsHead + "void main() {}\n"},
+        EsCase{"version_line_alone", "#version 410 core", kEsHead},
+        EsCase{"precise_qualifier", "#version 410 core\n\tprecise vec2 q = p;\nprecise  float d;\n",
+               kEsHead + "\tvec2 q = p;\nfloat d;\n"},
+        EsCase{"precise_in_other_words_stays", "#version 410 core\n// precise: x\nfloat imprecise ;\nint precise_n;\n",
+               kEsHead + "// precise: x\nfloat imprecise ;\nint precise_n;\n"},
+        EsCase{"rest_untouched", "#version 410 core\n#define FX_MAKE_3D 1\nlayout(location = 1) out vec4 s;\n",
+               kEsHead + "#define FX_MAKE_3D 1\nlayout(location = 1) out vec4 s;\n"}),
+    [](const ::testing::TestParamInfo<EsCase>& info) { return std::string(info.param.name); });
+
+TEST(EsDialectFindLsb, CallsGoToOurOwnDefinedBeforeTheText) {
+  const std::string es = zyk::ToGlslEs300("#version 410 core\nint i = findLSB( bits ) + findLSB (b);\nint myfindLSB;\n");
+  ASSERT_EQ(es.rfind(kEsHead, 0), 0u) << es;
+  const size_t definition = es.find("int fxFindLSB( uint v )");
+  const size_t use = es.find("int i = fxFindLSB( bits ) + fxFindLSB (b);\nint myfindLSB;\n");
+  ASSERT_NE(definition, std::string::npos) << es;
+  ASSERT_NE(use, std::string::npos) << es;
+  EXPECT_LT(definition, use);
+  EXPECT_EQ(zyk::ToGlslEs300("#version 410 core\nint x;\n").find("fxFindLSB"), std::string::npos);
+}

@@ -1,0 +1,9 @@
+// WebGL 2 cannot report a texture's size; a texture that could not be made
+// leaves its framebuffer incomplete, which the caller checks as well.
+#include "platform/TextureSize.h"
+
+namespace zyk::platform {
+
+bool BoundTextureSize(int*, int*) { return false; }
+
+}  // namespace zyk::platform

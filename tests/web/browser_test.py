@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""The web page in a real browser (Debian's chromium, headless), against the
+native Linux build.
+
+For each preset the page renders the built-in scene on a fixed host clock
+(?test=N: frames 0..N-1 at 30 frames per second) and posts its canvas pixels
+here; the offline renderer (zyki-render) renders the same scene, size,
+parameters and host times natively. The last frames are compared channel by
+channel after both are unpremultiplied the same way. The page must also report
+no console error, no GL error, no failed frame, and as many GL objects after a
+second and a third round of knobs moved every frame and size changes as after
+the first (one preset). The page's frame rate and the plug-in's milliseconds
+per frame there are printed beside the native figure of the same frames.
+
+Then a run with a clip the browser cannot play must show the page's message
+and go on with the scene, and a run without WebGL 2 must show the page's
+one-line message; neither may leave anything in the console.
+
+Tolerance: the two renders run the same code on different compilers and GL
+implementations (llvmpipe against SwiftShader through ANGLE), and the effect
+keys to black and white at a threshold, so a pixel near the threshold may land
+on the other side. A preset passes when the mean absolute difference is at
+most MEAN_LIMIT levels (of 255) and at most OFF_LIMIT of the pixels differ by
+more than OFF_LEVEL levels in some channel.
+"""
+import argparse
+import base64
+import http.server
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MEAN_LIMIT = 3.0
+OFF_LEVEL = 32
+OFF_LIMIT = 0.02
+
+# name, scene, --set list
+PRESETS = [
+    ("default-figure", "figure", []),
+    ("fullframe-big-blocks", "fullframe", ["Block=0.3", "Amount=0.9", "Invert=true"]),
+    ("figure-person-studio", "figure", ["Scope=Person", "Studio_3D=1", "Volume_3D=1", "Inertia=1"]),
+    ("figure-debris-digital", "figure", ["Scope=Person", "Debris=1", "Material=Digital"]),
+    ("fullframe-motion-reveal", "fullframe", ["Motion_Mode=Motion", "Motion=1", "Render_Scale=50%"]),
+]
+
+
+class Results:
+    def __init__(self):
+        self.lock = threading.Condition()
+        self.body = None
+
+    def put(self, body):
+        with self.lock:
+            self.body = body
+            self.lock.notify_all()
+
+    def take(self, timeout):
+        end = time.time() + timeout
+        with self.lock:
+            while self.body is None and time.time() < end:
+                self.lock.wait(max(0.1, end - time.time()))
+            body, self.body = self.body, None
+            return body
+
+
+def serve(site, results):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *a, **k):
+            super().__init__(*a, directory=site, **k)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            self.send_response(204)
+            self.end_headers()
+            if self.path == "/result":
+                results.put(body)
+
+        def log_message(self, *a):
+            pass
+
+    Handler.extensions_map[".wasm"] = "application/wasm"
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def open_page(url, results, profile, extra_flags, timeout):
+    args = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
+            "--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--no-first-run", "--disable-quic", "--disable-dev-shm-usage",
+            "--enable-logging=stderr", "--v=0",
+            "--user-data-dir=" + profile] + extra_flags + [url]
+    log = tempfile.TemporaryFile()
+    proc = subprocess.Popen(args, stdout=log, stderr=log, start_new_session=True)
+    try:
+        body = results.take(timeout)
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+    log.seek(0)
+    text = log.read().decode("utf-8", "replace")
+    # What the page's console showed that the page itself could not catch
+    # (the browser's own WebGL warnings among them).
+    # The driver's performance notes (a read-back stalls the pipeline, which the
+    # page's timing read does on purpose) are advice, not errors.
+    console = [line for line in text.splitlines() if ":CONSOLE" in line and
+               ("error" in line.lower() or "WebGL" in line or "Uncaught" in line) and
+               "GL Driver Message (OpenGL, Performance" not in line]
+    return (json.loads(body) if body else None), console
+
+
+def native_last_frame(render, scene, size, frames, settings, work):
+    out = os.path.join(work, "native")
+    shutil.rmtree(out, ignore_errors=True)
+    cmd = [render, "--scene", scene, "--size", size, "--frames", str(frames), "--fps", "30", "--quiet",
+           "--out", out]
+    for s in settings:
+        cmd += ["--set", s]
+    summary = subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
+    found = re.search(r"plug-in ([0-9.]+) ms/frame", summary)
+    png = os.path.join(out, "frame_%05d.png" % (frames - 1))
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
+                         check=True, stdout=subprocess.PIPE).stdout
+    return raw, (float(found.group(1)) if found else 0.0)
+
+
+def page_straight(pixels, width, height):
+    """The page's premultiplied, bottom-up pixels as the renderer writes PNGs."""
+    out = bytearray(len(pixels))
+    row = width * 4
+    for y in range(height):
+        src = pixels[(height - 1 - y) * row:(height - y) * row]
+        dst = bytearray(src)
+        for i in range(0, row, 4):
+            a = src[i + 3]
+            if a == 0:
+                dst[i] = dst[i + 1] = dst[i + 2] = 0
+                continue
+            for c in range(3):
+                dst[i + c] = min((src[i + c] * 255 + a // 2) // a, 255)
+        out[y * row:(y + 1) * row] = dst
+    return bytes(out)
+
+
+def compare(a, b):
+    total = 0
+    off = 0
+    for i in range(0, len(a), 4):
+        d = max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2]), abs(a[i + 3] - b[i + 3]))
+        total += abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) + abs(a[i + 3] - b[i + 3])
+        if d > OFF_LEVEL:
+            off += 1
+    pixels = len(a) // 4
+    return total / len(a), off / pixels
+
+
+def main():
+    # Stopped from outside (a timeout), still close the browser it opened.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--render", required=True)
+    ap.add_argument("--size", default="320x180")
+    ap.add_argument("--frames", type=int, default=8)
+    ap.add_argument("--timeout", type=float, default=300)
+    ap.add_argument("--only", help="run only the preset of this name (and the message checks)")
+    o = ap.parse_args()
+    width, height = (int(v) for v in o.size.split("x"))
+
+    results = Results()
+    server = serve(o.site, results)
+    base = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        for name, scene, settings in PRESETS:
+            if o.only and name != o.only:
+                continue
+            url = "%s?test=%d&size=%s&scene=%s" % (base, o.frames, o.size, scene)
+            churn = name == PRESETS[0][0]  # one preset is enough for the object count
+            if churn:
+                url += "&churn"
+            if settings:
+                url += "&set=" + ",".join(settings)
+            page, console = open_page(url, results, os.path.join(work, "profile-" + name), [], o.timeout)
+            problems = []
+            if page is None:
+                problems.append("the page posted no result within %d s" % o.timeout)
+            else:
+                problems += ["page: " + p for p in page.get("problems", [])]
+                if not page.get("started"):
+                    problems.append("the page did not start: %s" % page.get("message"))
+            problems += ["console: " + c for c in console]
+            line = "%-26s" % name
+            if page and page.get("started"):
+                ours = page_straight(base64.b64decode(page["pixels"]), page["width"], page["height"])
+                native, native_ms = native_last_frame(o.render, scene, o.size, o.frames, settings, work)
+                if len(native) != len(ours):
+                    problems.append("sizes differ")
+                else:
+                    mean, off = compare(ours, native)
+                    line += " mean |diff| %.2f, pixels off by >%d: %.2f%%" % (mean, OFF_LEVEL, 100 * off)
+                    if mean > MEAN_LIMIT or off > OFF_LIMIT:
+                        problems.append("canvas differs from the native render (mean %.2f > %.2f or %.2f%% > %.2f%%)"
+                                        % (mean, MEAN_LIMIT, 100 * off, 100 * OFF_LIMIT))
+                line += "; plug-in %.0f ms/frame median (native llvmpipe %.0f), page %.1f fps at %s" % (
+                    page.get("pluginMs", 0), native_ms, page.get("fps", 0), o.size)
+                if churn:
+                    objects = page.get("glObjects", [])
+                    line += "; GL objects after rounds of knob and size changes %s" % objects
+                    if len(objects) != 3 or objects[1] != objects[2]:
+                        problems.append("GL objects grew between rounds of knob and size changes: %s" % objects)
+            print(line + ("" if not problems else "  FAILED"))
+            for p in problems:
+                print("    " + p)
+            failures += problems
+
+        # A clip the browser cannot play (the page's own style sheet): a message,
+        # the built-in scene goes on, nothing in the console.
+        page, console = open_page(base + "?test=1&size=" + o.size + "&clip=style.css", results,
+                                  os.path.join(work, "profile-badclip"), [], 120)
+        problems = ["console: " + c for c in console]
+        if page is None or page.get("playing") or "cannot play" not in (page.get("message") or ""):
+            problems.append("an unplayable clip gave %s" % (page and page.get("message")))
+        elif page.get("problems"):
+            problems += ["page: " + p for p in page["problems"]]
+        print("%-26s %s" % ("unplayable-clip", (page or {}).get("message")) + ("" if not problems else "  FAILED"))
+        for p in problems:
+            print("    " + p)
+        failures += problems
+
+        # No WebGL 2: one line on the page, nothing in the console.
+        page, console = open_page(base + "?test=1", results, os.path.join(work, "profile-nowebgl2"),
+                                  ["--disable-webgl2"], 120)
+        problems = ["console: " + c for c in console]
+        if page is None or page.get("started") or "WebGL 2" not in (page.get("message") or ""):
+            problems.append("without WebGL 2 the page reported %s" % (page and page.get("message")))
+        elif page.get("problems"):
+            problems += ["page: " + p for p in page["problems"]]
+        print("%-26s %s" % ("no-webgl2", (page or {}).get("message")) + ("" if not problems else "  FAILED"))
+        for p in problems:
+            print("    " + p)
+        failures += problems
+    server.shutdown()
+    if failures:
+        print("browser test: %d problems" % len(failures))
+        return 1
+    print("browser test: all presets match the native render")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
