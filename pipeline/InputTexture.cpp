@@ -7,10 +7,15 @@ namespace zyk {
 namespace {
 
 bool HasTextureTargetQuery() {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 has no such question (and no entry point for it).
+  return false;
+#else
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
   return (major > 4 || (major == 4 && minor >= 5)) && glGetTextureParameteriv != nullptr;
+#endif
 }
 
 }  // namespace
@@ -19,9 +24,11 @@ bool IsSampleable2DTexture(uint32_t name) {
   if (!glIsTexture(name)) return false;
   if (HasTextureTargetQuery()) {
     // Asks without binding: nothing can go wrong in the host's context.
+#ifndef __EMSCRIPTEN__
     GLint target = 0;
     glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
     return target == GL_TEXTURE_2D;
+#endif
   }
   // A 4.1 context has no such question: a trial bind that GL refuses for a
   // texture of another kind. The refusal stays in the error queue, which is
