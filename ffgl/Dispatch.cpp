@@ -11,6 +11,21 @@
 #include "ffgl/PluginInfo.h"
 #include "platform/CurrentGlContext.h"
 
+// Under LeakSanitizer an instance left behind on purpose is declared as such:
+// the list that holds it goes when the host unloads the library, and the leak
+// checker would then report it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZYKI_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZYKI_LEAK_CHECKED 1
+#endif
+#ifdef ZYKI_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ffglex {
 
 namespace {
@@ -114,6 +129,9 @@ FFMixed Deinstantiate(CFFGLPlugin* instance) {
     // objects with it, is left behind on purpose; they go with their context.
     // Kept in a list so that it stays reachable rather than lost.
     g_abandoned.push_back(instance);
+#ifdef ZYKI_LEAK_CHECKED
+    __lsan_ignore_object(instance);
+#endif
     return Uint(FF_SUCCESS);
   }
   instance->DeInitGL();
