@@ -14,7 +14,7 @@
 #include "ffgl/ScreenQuad.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
-#include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisRenderProgram.h"
 #include "framework/shaders/DebrisSimulationProgram.h"
 
 namespace zyk {

@@ -1,4 +1,4 @@
-#include "tests/gpu/DebrisPassHarness.h"
+#include "tests/debris/DebrisPassHarness.h"
 
 #include <GL/glew.h>
 
@@ -6,7 +6,7 @@
 
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
-#include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisRenderProgram.h"
 #include "host/GlStateCheck.h"
 #include "pipeline/RenderTarget.h"
 

@@ -3,7 +3,7 @@
 # succeed and write exactly those pictures at the size the script documents
 # (one row of 240x135 tiles, 8 pixels apart, a 20-pixel label band: 8 + n x 248
 # by 171 for n tiles).
-#   guide_pictures_test.sh SOURCE_DIR RENDER PLUGIN
+#   tools_guide_pictures.sh SOURCE_DIR RENDER PLUGIN
 set -euo pipefail
 src="$1" render="$2" plugin="$3"
 scratch="$(mktemp -d)"

@@ -5,7 +5,7 @@
 // shares the piece reading (and so the reach) with the production programs.
 #pragma once
 
-#include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisRenderProgram.h"
 
 namespace ztest {
 

@@ -1,4 +1,4 @@
-#include "tests/gpu/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
 
 #include <GL/glew.h>
 

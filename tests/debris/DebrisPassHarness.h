@@ -13,7 +13,7 @@
 #include "debris/DebrisSystem.h"
 #include "ffgl/GlShader.h"
 #include "ffgl/ScreenQuad.h"
-#include "tests/gpu/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
 
 namespace zdebris {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/gpu/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
 
 namespace zprobe {
 

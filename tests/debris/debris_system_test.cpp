@@ -13,7 +13,7 @@
 #include "host/GlObjectCensus.h"
 #include "host/GlStateCheck.h"
 #include "host/HostFramebuffer.h"
-#include "tests/gpu/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
 
 namespace {
 

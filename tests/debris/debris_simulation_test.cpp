@@ -1,7 +1,7 @@
 // The debris simulation program on the GPU: crafted state, picture, mask,
 // motion and body-velocity textures go in through the real pass, the four
 // 96 x 1 targets come back, and each piece is compared with its formulas
-// (tests/gpu/DebrisReference.h).
+// (tests/debris/DebrisReference.h).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "debris/DebrisSimulation.h"
 #include "ffgl/ScreenQuad.h"
 #include "pipeline/RenderTarget.h"
-#include "tests/gpu/DebrisReference.h"
-#include "tests/gpu/ShaderProbe.h"
+#include "tests/debris/DebrisReference.h"
+#include "tests/support/ShaderProbe.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <functional>
 
-#include "framework/shaders/DebrisRender.h"
-#include "tests/gpu/DebrisPassHarness.h"
-#include "tests/gpu/ReferenceDebrisRenderText.h"
+#include "framework/shaders/DebrisRenderProgram.h"
+#include "tests/debris/DebrisPassHarness.h"
+#include "tests/debris/ReferenceDebrisRenderText.h"
 
 namespace zdebris {
 namespace {
