@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "debris/DebrisMaterials.h"
+#include "tests/debris/DebrisHash.h"
 
 namespace zdebris {
 
@@ -39,21 +40,6 @@ struct Numbers {
   float collide = 1.0f, ground = 1.0f;  // the uniforms mCollide = row x collide, mFloor = ground
   zyk::DebrisMaterial m = zyk::kDebrisMaterials[1];
 };
-
-inline float Fract(float v) { return v - std::floor(v); }
-
-inline float H21(float a, float b) {
-  float px = Fract(a * 123.34f), py = Fract(b * 456.21f);
-  const float d = px * (px + 45.32f) + py * (py + 45.32f);
-  px += d;
-  py += d;
-  return Fract(px * py);
-}
-
-inline float Smoothstep(float e0, float e1, float v) {
-  const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
-}
 
 // Slope of the wide blur (b) by central differences of 0.004.
 inline void WideSlope(const Scene& s, float x, float y, float* gx, float* gy) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "framework/shaders/DebrisRenderProgram.h"
+#include "tests/debris/DebrisHash.h"
 #include "tests/debris/DebrisPassHarness.h"
 #include "tests/debris/ReferenceDebrisRenderText.h"
 
@@ -21,21 +22,7 @@ constexpr float kPi = 3.14159265f;
 const Rgba kClear = {0, 0, 0, 0};
 const Rgba kOpaqueBlack = {0, 0, 0, 1};
 
-float Fract(float v) { return v - std::floor(v); }
-float Smoothstep(float a, float b, float x) {
-  const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
-
-// The pieces' hash, in the same float steps as the programs.
-float H21(float a, float b) {
-  float x = Fract(a * 123.34f), y = Fract(b * 456.21f);
-  const float d = x * (x + 45.32f) + y * (y + 45.32f);
-  x += d;
-  y += d;
-  return Fract(x * y);
-}
 
 // A piece centred on pixel (px, py) of a kW x kH picture, alive, at rest, size in pixels.
 Piece AtPixel(float px, float py, float sizePx) {

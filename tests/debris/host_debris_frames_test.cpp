@@ -15,12 +15,15 @@
 #include "host/HostFramebuffer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
+using ztest::SwingX;
+using ztest::WhiteDisc;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -31,32 +34,14 @@ struct Piece {
   float x, y, vx, vy, life, grav, ang, spin, size, sd, spawned, lifeS, z, vz, tilt, tspd;
 };
 
-// A white disc of radius 0.25 heights around (cx, cy) in uv, transparent around it.
-Picture Figure(int w, int h, float cx, float cy) {
-  return Picture::Make(w, h, [&](int x, int y, float* o) {
-    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - cy;
-    const float a = dx * dx + dy * dy < 0.0625f ? 1.0f : 0.0f;
-    o[0] = o[1] = o[2] = o[3] = a;
-  });
-}
-
 std::unique_ptr<zhost::PluginLibrary> LoadDebrisFixture(const char* render = "state", const char* simulation = "",
-                                                        const char* targetFails = "") {
-  setenv("ZYKI_FIXTURE_EFFECT", "debris-alpha", 1);
-  setenv("ZYKI_FIXTURE_DEBRIS_RENDER", render, 1);
-  setenv("ZYKI_FIXTURE_DEBRIS_SIMULATION", simulation, 1);
-  setenv("ZYKI_FIXTURE_DEBRIS_TARGET_FAILS", targetFails, 1);
-  std::string error;
-  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
-}
-
-// Instances read the switches when they are made; later fixtures start clean.
-void ClearDebrisSwitches() {
-  for (const char* v : {"ZYKI_FIXTURE_DEBRIS_RENDER", "ZYKI_FIXTURE_DEBRIS_SIMULATION",
-                        "ZYKI_FIXTURE_DEBRIS_TARGET_FAILS"})
-    unsetenv(v);
+                                                        int targetFails = 0) {
+  ztest::FixtureOptions options;
+  options.effect = "debris-alpha";
+  options.debrisRender = render;
+  options.debrisSimulation = simulation;
+  options.debrisTargetFails = targetFails;
+  return ztest::LoadFixture(options);
 }
 
 std::vector<Piece> ReadState(const Picture& out) {
@@ -95,14 +80,8 @@ bool ShowsBodySpeed(const Picture& out) {
 class DebrisFrames : public ::testing::Test {
  protected:
   void SetUp() override { ztest::Context(); }
-  void TearDown() override { ClearDebrisSwitches(); }
-
-  // The figure swinging left and right at 1.5 picture widths per second.
-  static float SwingX(int frame) {
-    const float t = frame / 60.0f * 1.5f;
-    const float phase = t - 2.0f * std::floor(t / 2.0f);
-    return 0.25f + 0.5f * (phase < 1.0f ? phase : 2.0f - phase);
-  }
+  // Instances read the options when they are made; later fixtures start clean.
+  void TearDown() override { ztest::ResetFixture(); }
 };
 
 TEST_F(DebrisFrames, AFastFigureThrowsSolidPiecesWithinASecond) {
@@ -113,7 +92,7 @@ TEST_F(DebrisFrames, AFastFigureThrowsSolidPiecesWithinASecond) {
   bool moving = false;
   int living = 0;
   for (int f = 0; f < 60 && living == 0; ++f) {
-    auto in = h.Upload(Figure(128, 72, SwingX(f), 0.5f));
+    auto in = h.Upload(WhiteDisc(128, 72, SwingX(f), 0.5f));
     ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     const Picture out = h.Read();
     moving = moving || ShowsBodySpeed(out);
@@ -128,7 +107,7 @@ TEST_F(DebrisFrames, AStillFigureThrowsNothing) {
   FrameHarness h(*lib, 128, 72);
   h.Set("Material", kSolid);
   h.Set("Debris", 1.0f);
-  auto in = h.Upload(Figure(128, 72, 0.5f, 0.5f));
+  auto in = h.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
   for (int f = 0; f < 60; ++f) {
     ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     // A piece lives at least 0.6 x 0.9 seconds: a look every 10 frames sees any.
@@ -145,7 +124,7 @@ class DebrisDrips : public DebrisFrames {
   // Runs frames until some pieces live; false when none appeared.
   bool StartDrips(FrameHarness& h, int* frame, std::vector<Piece>* state) {
     for (; *frame < 120; ++*frame) {
-      auto in = h.Upload(Figure(160, 100, SwingX(*frame), 0.6f));
+      auto in = h.Upload(WhiteDisc(160, 100, SwingX(*frame), 0.6f));
       if (h.Process(in, *frame / 60.0) != FF_SUCCESS) return false;
       *state = ReadState(h.Read());
       if (Living(*state) >= 3) return true;
@@ -162,7 +141,7 @@ TEST_F(DebrisDrips, PiecesCarryOnThroughSizeChangesPausesAndMaterialChanges) {
   int frame = 0;
   std::vector<Piece> before;
   ASSERT_TRUE(StartDrips(h, &frame, &before)) << "no drips within two seconds";
-  const Picture still = Figure(160, 100, 0.5f, 0.6f);
+  const Picture still = WhiteDisc(160, 100, 0.5f, 0.6f);
   auto in = h.Upload(still);
 
   // One frame later every living piece has aged by exactly one frame of its life.
@@ -218,7 +197,7 @@ TEST_F(DebrisDrips, InactiveFramesLeaveThePiecesStanding) {
   int frame = 0;
   std::vector<Piece> before;
   ASSERT_TRUE(StartDrips(h, &frame, &before));
-  auto in = h.Upload(Figure(160, 100, 0.5f, 0.6f));
+  auto in = h.Upload(WhiteDisc(160, 100, 0.5f, 0.6f));
   struct Off {
     const char* name;
     float value;
@@ -257,7 +236,7 @@ TEST_F(DebrisFrames, OffMeansTheOrdinaryFramePixelForPixel) {
     h.Set("Debris", debris);
     h.Set("Amount", 1.0f);
     for (int f = 0; f < 4; ++f) {
-      auto in = h.Upload(Figure(128, 72, SwingX(f * 4), 0.5f));
+      auto in = h.Upload(WhiteDisc(128, 72, SwingX(f * 4), 0.5f));
       ASSERT_EQ(h.Process(in, 0.3 + f / 60.0), FF_SUCCESS);
       frames->push_back(h.Read());
     }
@@ -287,14 +266,14 @@ TEST_F(DebrisFrames, GivesBackEverythingItMade) {
   const auto before = zhost::GlObjectCensus::Take();
   {
     FrameHarness h(128, 72);
-    auto first = h.Upload(Figure(128, 72, 0.5f, 0.5f));
+    auto first = h.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
     ASSERT_EQ(h.Process(first, 0.0), FF_SUCCESS);  // the ordinary frame's targets
     const auto idle = zhost::GlObjectCensus::Take();
     h.Set("Material", 1.0f);  // Auto: Digital
     h.Set("Debris", 1.0f);
     // The programs build in the background over the first frames, the shape's copy after them.
     for (int f = 0; f < 6; ++f) {
-      auto in = h.Upload(Figure(128, 72, SwingX(f * 8), 0.5f));
+      auto in = h.Upload(WhiteDisc(128, 72, SwingX(f * 8), 0.5f));
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     }
     const auto busy = zhost::GlObjectCensus::Take();
@@ -319,8 +298,8 @@ TEST_F(DebrisFrames, ABrokenProgramTurnsDebrisOffUntilReleased) {
       h.Set("Debris", 1.0f);
       testing::internal::CaptureStdout();
       for (int f = 0; f < 3; ++f) {
-        auto in = h.Upload(Figure(128, 72, 0.5f, 0.5f));
-        auto in2 = plain.Upload(Figure(128, 72, 0.5f, 0.5f));
+        auto in = h.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
+        auto in2 = plain.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
         ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
         ASSERT_EQ(plain.Process(in2, f / 60.0), FF_SUCCESS);
         EXPECT_EQ(h.Read().rgba, plain.Read().rgba) << "the ordinary frame";
@@ -337,13 +316,13 @@ TEST_F(DebrisFrames, ABrokenProgramTurnsDebrisOffUntilReleased) {
 }
 
 TEST_F(DebrisFrames, ATargetThatCannotBeMadeLeavesNoPartialSet) {
-  for (const char* nth : {"1", "5", "8", "10", "11"}) {
+  for (int nth : {1, 5, 8, 10, 11}) {
     SCOPED_TRACE(nth);
     auto lib = LoadDebrisFixture("state", "", nth);
     FrameHarness h(*lib, 128, 72);
     h.Set("Material", kSolid);
     h.Set("Debris", 1.0f);
-    auto in = h.Upload(Figure(128, 72, 0.5f, 0.5f));
+    auto in = h.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
     h.Set("Debris", 0.0f);
     ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);  // the ordinary frame's targets
     int frame = 1;
@@ -383,7 +362,7 @@ TEST_F(DebrisFrames, BadValuesStillDrawAndNeverReachThePieces) {
     h.Set("Debris", 1.0f);
     h.Set(c.name, c.value);
     for (int k = 0; k < 4; ++k, ++frame) {
-      auto in = h.Upload(Figure(128, 72, SwingX(frame), 0.55f));
+      auto in = h.Upload(WhiteDisc(128, 72, SwingX(frame), 0.55f));
       ASSERT_EQ(h.Process(in, frame / 60.0), FF_SUCCESS);
       const Picture out = h.Read();
       ASSERT_TRUE(AllFinite(out));
@@ -408,7 +387,7 @@ TEST_F(DebrisFrames, OddTimesAndSizesStayFinite) {
     const auto& s = sizes[n % 6];
     lib->Resize(h.instance(), static_cast<uint32_t>(s[0]), static_cast<uint32_t>(s[1]));
     h.SetViewport(0, 0, s[0], s[1]);
-    auto in = h.Upload(Figure(160, 100, SwingX(n * 3), 0.6f));
+    auto in = h.Upload(WhiteDisc(160, 100, SwingX(n * 3), 0.6f));
     ASSERT_EQ(h.Process(in, t), FF_SUCCESS) << n;
     const Picture out = h.Read();
     ASSERT_TRUE(AllFinite(out)) << n;
@@ -416,7 +395,7 @@ TEST_F(DebrisFrames, OddTimesAndSizesStayFinite) {
   }
   h.SetViewport(0, 0, 160, 100);
   lib->Resize(h.instance(), 160, 100);
-  auto in = h.Upload(Figure(160, 100, 0.5f, 0.6f));
+  auto in = h.Upload(WhiteDisc(160, 100, 0.5f, 0.6f));
   ASSERT_EQ(h.Process(in, 1e6 + 1.0), FF_SUCCESS);
   for (const Piece& p : ReadState(h.Read())) {
     const float* v = reinterpret_cast<const float*>(&p);
@@ -433,7 +412,7 @@ TEST_F(DebrisFrames, ReleaseWithoutAContextDoesNotCrash) {
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  const Picture pic = Figure(128, 72, 0.5f, 0.5f);
+  const Picture pic = WhiteDisc(128, 72, 0.5f, 0.5f);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 128, 72, 0, GL_RGBA, GL_FLOAT, pic.rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   // A host draws into the framebuffer it binds (the surfaceless default one is incomplete).

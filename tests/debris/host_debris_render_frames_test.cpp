@@ -10,29 +10,17 @@
 #include <string>
 
 #include "host/GlObjectCensus.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
-
-// A white disc of radius 0.25 heights around (cx, cy) in uv, transparent around it.
-Picture Figure(int w, int h, float cx, float cy) {
-  return Picture::Make(w, h, [&](int x, int y, float* o) {
-    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - cy;
-    const float a = dx * dx + dy * dy < 0.0625f ? 1.0f : 0.0f;
-    o[0] = o[1] = o[2] = o[3] = a;
-  });
-}
-
-// Left and right at 1.5 picture widths per second.
-float SwingX(int frame) {
-  const float t = frame / 60.0f * 1.5f;
-  const float phase = t - 2.0f * std::floor(t / 2.0f);
-  return 0.25f + 0.5f * (phase < 1.0f ? phase : 2.0f - phase);
-}
+using ztest::SwingX;
+using ztest::WhiteDisc;
 
 // Every pixel in the rectangle a valid premultiplied colour; the first few faults reported.
 void ExpectValid(const Picture& p, int x0, int y0, int w, int h, const std::string& what) {
@@ -51,7 +39,7 @@ void ExpectValid(const Picture& p, int x0, int y0, int w, int h, const std::stri
 class DebrisRenderFrames : public ::testing::Test {
  protected:
   void SetUp() override { ztest::Context(); }
-  void TearDown() override { unsetenv("ZYKI_FIXTURE_EFFECT"); }
+  void TearDown() override { ztest::ResetFixture(); }
 };
 
 TEST_F(DebrisRenderFrames, EveryMaterialGivesValidFramesAndGivesBackEverything) {
@@ -64,7 +52,7 @@ TEST_F(DebrisRenderFrames, EveryMaterialGivesValidFramesAndGivesBackEverything) 
     h.Set("Debris", 1.0f);
     h.Set("Scope", 1.0f);  // Person: the figure's silhouette is where pieces break off
     for (int f = 0; f < 12; ++f) {
-      auto in = h.Upload(Figure(96, 54, SwingX(f * 3), 0.5f));
+      auto in = h.Upload(WhiteDisc(96, 54, SwingX(f * 3), 0.5f));
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
       ExpectValid(h.Read(), 0, 0, 96, 54, "frame " + std::to_string(f));
     }
@@ -75,10 +63,8 @@ TEST_F(DebrisRenderFrames, EveryMaterialGivesValidFramesAndGivesBackEverything) 
 // Water drips from the underside of a figure that has moved and show below it,
 // where the picture is transparent.
 TEST_F(DebrisRenderFrames, DripsShowWhereThePictureIsTransparent) {
-  setenv("ZYKI_FIXTURE_EFFECT", "debris-alpha", 1);
-  std::string error;
-  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  ASSERT_TRUE(lib) << error;
+  auto lib = ztest::LoadFixtureEffect("debris-alpha");
+  ASSERT_TRUE(lib);
   const int w = 160, h = 100;
   FrameHarness on(*lib, w, h), off(*lib, w, h);
   on.Set("Material", 5.0f);  // Water
@@ -86,7 +72,7 @@ TEST_F(DebrisRenderFrames, DripsShowWhereThePictureIsTransparent) {
   off.Set("Material", 0.0f);
   int shown = 0;
   for (int f = 0; f < 120 && shown == 0; ++f) {
-    const Picture figure = Figure(w, h, SwingX(f), 0.6f);
+    const Picture figure = WhiteDisc(w, h, SwingX(f), 0.6f);
     auto inOn = on.Upload(figure);
     auto inOff = off.Upload(figure);
     ASSERT_EQ(on.Process(inOn, f / 60.0), FF_SUCCESS);
@@ -121,7 +107,7 @@ TEST_F(DebrisRenderFrames, StaysInsideTheViewportWhateverItsSizeShapeAndRenderSc
     for (int f = 0; f < 8; ++f) {
       h.Set("Render_Scale", float(f % 4));  // Auto, Full, 75%, 50%: a new render size every frame
       h.Clear(sentinel[0], sentinel[1], sentinel[2], sentinel[3]);
-      auto in = h.Upload(Figure(s.w, s.h, SwingX(f * 5), 0.5f));
+      auto in = h.Upload(WhiteDisc(s.w, s.h, SwingX(f * 5), 0.5f));
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
       const Picture out = h.Read();
       ExpectValid(out, x0, y0, s.w, s.h, "inside, frame " + std::to_string(f));

@@ -16,6 +16,7 @@
 
 #include "fields/BodyPhysics.h"
 #include "ffgl/ScreenQuad.h"
+#include "framework/shaders/PhysicsPrograms.h"
 #include "host/GlContext.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
@@ -194,6 +195,13 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   EXPECT_GT(largestVelocity, 0.3f);
   EXPECT_GT(largestDisplacement, 0.002f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The one-draw physics is joined from the parts it shares with the step; the
+// joined text must still be the reference, character for character, so that
+// the comparison above vouches for both programs.
+TEST(PhysicsTexts, TheJoinedOneDrawProgramIsTheReference) {
+  EXPECT_STREQ(zyk::kPhysicsFS, ztest::kReferencePhysicsFS);
 }
 
 }  // namespace

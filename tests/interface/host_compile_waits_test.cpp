@@ -186,18 +186,24 @@ struct SweepRun {
   std::string waitsSeen;
 };
 
+// The "volume" effect with the Studio 3D look and its Volume 3D gated on Gain.
+ztest::FixtureOptions StudioVolumeFixture() {
+  ztest::FixtureOptions options;
+  options.effect = "volume";
+  options.studio = true;
+  options.volumeGate = true;
+  return options;
+}
+
 // countWaits: wrap the entry points once the instance exists.
 SweepRun RunSweep(bool readyFromStart, bool countWaits) {
-  setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
-  setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
-  if (readyFromStart) setenv("ZYKI_FIXTURE_COMPILE_AT_ONCE", "1", 1);
-  auto lib = ztest::LoadFixtureEffect("volume");
+  ztest::FixtureOptions options = StudioVolumeFixture();
+  options.compileAtOnce = readyFromStart;
+  auto lib = ztest::LoadFixture(options);
   SweepRun run;
   {
     FrameHarness h(*lib, kW, kH);
-    unsetenv("ZYKI_FIXTURE_STUDIO");
-    unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
-    unsetenv("ZYKI_FIXTURE_COMPILE_AT_ONCE");
+    ztest::ResetFixture();
     EXPECT_TRUE(h.ok());
     std::unique_ptr<WaitCounter> counter;
     if (countWaits) counter = std::make_unique<WaitCounter>();
@@ -240,9 +246,7 @@ TEST(CompileWaits, NoFrameWaitsAndTheLastFramesMatchProgramsReadyFromTheStart) {
 // An instance destroyed while programs compile frees them; one whose knobs
 // change every frame while they compile starts each copy once and leaks none.
 TEST(CompileWaits, ReleaseFreesProgramsStillCompiling) {
-  setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
-  setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
-  auto lib = ztest::LoadFixtureEffect("volume");
+  auto lib = ztest::LoadFixture(StudioVolumeFixture());
   FrameHarness first(*lib, kW, kH);  // the context and the entry points, before counting
   for (int frames : {0, 1, 2}) {
     SCOPED_TRACE(frames);
@@ -265,8 +269,7 @@ TEST(CompileWaits, ReleaseFreesProgramsStillCompiling) {
     EXPECT_EQ(ztest::ProgramsCompiling(*lib), compilingBefore);
     EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
   }
-  unsetenv("ZYKI_FIXTURE_STUDIO");
-  unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
+  ztest::ResetFixture();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ std::vector<ChildRun> RunChildren(const std::vector<ChildSpec>& specs) {
   for (size_t i = 0; i < specs.size(); ++i) {
     const ChildSpec& c = specs[i];
     const std::string base = c.home->path + "/child" + std::to_string(i);
-    script += "(env -u FX_PASS_TIMES -u FX_PERF -u XDG_DOCUMENTS_DIR -u ZYKI_FIXTURE_EFFECT -u ZYKI_FIXTURE_MEMORY "
+    script += "(env -u FX_PASS_TIMES -u FX_PERF -u XDG_DOCUMENTS_DIR -u ZYKI_FIXTURE "
               "HOME='" + c.home->path + "' " + c.env + " '" ZYKI_DIAGNOSTICS_CHILD "' '" + c.library + "' " +
               std::to_string(c.frames) + " " + std::to_string(c.seconds) + " " + std::to_string(c.contexts) +
               " > '" + base + ".out' 2> '" + base + ".err'; echo $? > '" + base + ".status') &\n";
@@ -109,7 +109,7 @@ TEST(PassTimes, TwoLinesInSixtyFramesOnlyWithTheVariableInEveryContext) {
       {&home, "FX_PASS_TIMES=", ZYKI_PLUGIN_PATH, 60, 0.0, 1},  // an empty value switches it on too
       {&home, "", ZYKI_PLUGIN_PATH, 60, 0.0, 1},
       {&home,
-       "FX_PASS_TIMES=1 FX_PERF=1 ZYKI_FIXTURE_EFFECT=memory-sizes ZYKI_FIXTURE_MEMORY='state=1,2 history=3 pre=0.5'",
+       "FX_PASS_TIMES=1 FX_PERF=1 ZYKI_FIXTURE='effect=memory-sizes;memory=state=1,2 history=3 pre=0.5'",
        ZYKI_FIXTURE_PLUGIN_PATH, 60, 0.0, 2},
   });
   ASSERT_EQ(runs.size(), 3u);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/GlObjectCensus.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -21,21 +23,14 @@ using ztest::Picture;
 
 // The fixture library, its effect and memory chosen for the instances made while it is loaded.
 std::unique_ptr<zhost::PluginLibrary> LoadMemoryFixture(const char* effect, const char* memory) {
-  setenv("ZYKI_FIXTURE_EFFECT", effect, 1);
-  setenv("ZYKI_FIXTURE_MEMORY", memory, 1);
-  std::string error;
-  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
+  ztest::FixtureOptions options;
+  options.effect = effect;
+  options.memory = memory;
+  return ztest::LoadFixture(options);
 }
 
-Picture Flat(int w, int h, float red) {
-  return Picture::Make(w, h, [&](int, int, float* o) {
-    o[0] = red;
-    o[1] = o[2] = 0.0f;
-    o[3] = 1.0f;
-  });
-}
+// Opaque red of the given level.
+Picture Red(int w, int h, float red) { return ztest::Flat(w, h, red, 0.0f, 0.0f); }
 
 // The pixel of each quadrant of a w x h output the fixtures write to.
 struct Quadrants {
@@ -58,7 +53,7 @@ struct EchoSeen {
 };
 
 EchoSeen EchoFrame(FrameHarness& h, float red, double now) {
-  auto in = h.Upload(Flat(8, 8, red));
+  auto in = h.Upload(Red(8, 8, red));
   EXPECT_EQ(h.Process(in, now), FF_SUCCESS);
   const Picture out = h.Read();
   const Quadrants q = Probe(out);
@@ -161,7 +156,7 @@ struct TrailSeen {
 };
 
 TrailSeen TrailFrame(FrameHarness& h, float red, double now) {
-  auto in = h.Upload(Flat(8, 8, red));
+  auto in = h.Upload(Red(8, 8, red));
   EXPECT_EQ(h.Process(in, now), FF_SUCCESS);
   const Picture out = h.Read();
   const Quadrants q = Probe(out);
@@ -281,7 +276,7 @@ TEST(Sizes, StateAndPreTargetsKeepTheirLimits) {
     h.Set("Render_Scale", c.renderScaleOption);
     ASSERT_EQ(lib->Resize(h.instance(), static_cast<uint32_t>(c.vw), static_cast<uint32_t>(c.vh)), FF_SUCCESS);
     h.SetViewport(0, 0, c.vw, c.vh);
-    auto in = h.Upload(Flat(8, 8, 0.5f));
+    auto in = h.Upload(Red(8, 8, 0.5f));
     ASSERT_EQ(h.Process(in, 0.25), FF_SUCCESS);
     const Picture out = h.Read();  // kept alive while its pixels are read
     const float* o = out.At(5, 5);
@@ -316,7 +311,7 @@ TEST(Lifecycle, AllMemoryFeaturesGiveBackEverything) {
     auto lib = LoadMemoryFixture("memory-sizes", "state=1,2 history=4 pre=0.5");
     FrameHarness h(*lib, 96, 54);
     ASSERT_TRUE(h.ok());
-    auto in = h.Upload(Flat(16, 16, 0.5f));
+    auto in = h.Upload(Red(16, 16, 0.5f));
     const int sizes[][2] = {{96, 54}, {40, 20}, {96, 54}};
     int f = 0;
     for (const auto& s : sizes) {

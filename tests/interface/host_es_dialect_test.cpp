@@ -18,47 +18,12 @@
 #include "host/GlContext.h"
 #include "host/HostFramebuffer.h"
 #include "host/PluginHost.h"
+#include "tests/support/FeatureMixes.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-
-struct Mix {
-  const char* name;
-  std::vector<std::pair<const char*, float>> params;
-  int viewportWidth = 64, viewportHeight = 36;
-};
-
-// Label indices: Motion_Mode 1 "Motion"; Scope 1 "Person"; Render_Scale 3 "50%";
-// Material 1 "Auto", 2..11 the ten materials.
-std::vector<Mix> Mixes() {
-  std::vector<Mix> rows = {
-      {"default", {}},
-      {"motion_reveal", {{"Motion_Mode", 1}, {"Motion", 1}, {"Motion_Sens", 1}}},
-      {"inertia_low_pass", {{"Inertia", 2}}, 2400, 1800},
-      {"studio_and_volume_3d", {{"Studio_3D", 1}, {"Volume_3D", 1}, {"Scope", 1}, {"Edge_Smooth", 1}}},
-      {"render_scale_50_debris", {{"Render_Scale", 3}, {"Debris", 1}, {"Material", 2}, {"Scope", 1}}},
-  };
-  for (int m = 1; m <= 11; ++m)
-    rows.push_back({"debris_material", {{"Debris", 1}, {"Material", static_cast<float>(m)}, {"Scope", 1}}});
-  return rows;
-}
-
-// A keyed figure that moves across a transparent background, premultiplied RGBA8.
-std::vector<uint8_t> Figure(int w, int h, int step) {
-  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const float dx = (x - 0.3f * w - 2.5f * step) / (0.22f * w), dy = (y - 0.5f * h) / (0.4f * h);
-      const float a = std::clamp(1.4f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-      const int band = (x / 6 + y / 6) % 3;
-      uint8_t* o = &px[(static_cast<size_t>(y) * w + x) * 4];
-      o[0] = static_cast<uint8_t>(std::lround(255 * (band == 0 ? a : 0.0f)));
-      o[1] = static_cast<uint8_t>(std::lround(255 * (band == 1 ? a : 0.2f * a)));
-      o[2] = static_cast<uint8_t>(std::lround(255 * (band == 2 ? a : 0.0f)));
-      o[3] = static_cast<uint8_t>(std::lround(255 * a));
-    }
-  return px;
-}
 
 class EsFrames : public ::testing::Test {
  protected:
@@ -85,7 +50,7 @@ TEST_F(EsFrames, EveryMixCompilesAndDraws) {
   const zhost::PluginLibrary& lib = ztest::Plugin();
   const std::vector<zhost::ParamInfo> params = lib.DescribeParameters();
   constexpr int kW = 64, kH = 36;
-  for (const Mix& mix : Mixes()) {
+  for (const ztest::FeatureMix& mix : ztest::FeatureMixes()) {
     SCOPED_TRACE(std::string(mix.name) + " material " +
                  (mix.params.empty() ? std::string("-") : std::to_string(mix.params.back().second)));
     zhost::HostTexture input(kW, kH);
@@ -100,7 +65,7 @@ TEST_F(EsFrames, EveryMixCompilesAndDraws) {
         EXPECT_EQ(lib.SetFloat(instance, static_cast<uint32_t>(index), value), FF_SUCCESS) << name;
       }
       for (int f = 0; f < 4; ++f) {
-        const std::vector<uint8_t> picture = Figure(kW, kH, f);
+        const std::vector<uint8_t> picture = ztest::ToRgba8(ztest::MovingFigure(kW, kH, f));
         input.Upload(picture.data(), kW, kH);
         output.Clear(0, 0, 0, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
@@ -139,18 +104,18 @@ TEST_F(EsFrames, EffectMemoryProgramsCompile) {
   constexpr int kW = 64, kH = 36;
   for (const MemoryRow& row : rows) {
     SCOPED_TRACE(std::string(row.effect) + " " + row.memory);
-    setenv("ZYKI_FIXTURE_EFFECT", row.effect, 1);
-    setenv("ZYKI_FIXTURE_MEMORY", row.memory, 1);
-    std::string error;
-    auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-    ASSERT_TRUE(lib) << error;
+    ztest::FixtureOptions options;
+    options.effect = row.effect;
+    options.memory = row.memory;
+    auto lib = ztest::LoadFixture(options);
+    ASSERT_TRUE(lib);
     zhost::HostTexture input(kW, kH);
     zhost::HostFramebuffer output(kW, kH);
     ::testing::internal::CaptureStdout();
     FFInstanceID instance = lib->Instantiate(kW, kH);
     if (instance) {
       for (int f = 0; f < 4; ++f) {
-        const std::vector<uint8_t> picture = Figure(kW, kH, f);
+        const std::vector<uint8_t> picture = ztest::ToRgba8(ztest::MovingFigure(kW, kH, f));
         input.Upload(picture.data(), kW, kH);
         glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
         glViewport(0, 0, kW, kH);
@@ -166,8 +131,7 @@ TEST_F(EsFrames, EffectMemoryProgramsCompile) {
     EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
     lib->Deinitialise();
   }
-  unsetenv("ZYKI_FIXTURE_EFFECT");
-  unsetenv("ZYKI_FIXTURE_MEMORY");
+  ztest::ResetFixture();
 }
 
 // Our findLSB for ES gives the built-in's answer: the index of the lowest set

@@ -1,7 +1,7 @@
 // Every mix of features the framework offers, a few frames each: after every
 // frame the host's GL state is as it was and every pixel is a valid
 // premultiplied colour without NaN; after the instance is gone, every GL object
-// it made is gone too. A new feature is one more row in the table.
+// it made is gone too. A new feature is one more row in the shared table.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "host/GlObjectCensus.h"
+#include "tests/support/FeatureMixes.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -20,52 +22,8 @@ namespace {
 using ztest::FrameHarness;
 using ztest::Picture;
 
-struct Mix {
-  const char* name;
-  std::vector<std::pair<const char*, float>> params;
-  // The host's viewport, larger than its 64 x 36 framebuffer when a row needs a
-  // large render size (only the framebuffer's pixels are drawn).
-  int viewportWidth = 64, viewportHeight = 36;
-};
-
-// Label indices: Motion_Mode 1 "Motion"; Scope 1 "Person"; Render_Scale 3 "50%";
-// Material 1 "Auto", 2..11 the ten materials.
-std::vector<Mix> Mixes() {
-  std::vector<Mix> rows = {
-      {"default", {}},
-      {"motion_reveal", {{"Motion_Mode", 1}, {"Motion", 1}, {"Motion_Sens", 1}}},
-      {"inertia_per_pixel", {{"Inertia", 2}}},
-      // Above 4 million render pixels the displacement is low-passed once per frame.
-      {"inertia_low_pass", {{"Inertia", 2}}, 2400, 1800},
-      {"studio_3d", {{"Studio_3D", 1}, {"Scope", 1}}},
-      {"volume_3d", {{"Volume_3D", 1}, {"Scope", 1}}},
-      {"edge_smoothing_person", {{"Scope", 1}, {"Edge_Smooth", 1}}},
-      {"render_scale_50", {{"Render_Scale", 3}, {"Debris", 0}}},
-      {"render_scale_50_debris", {{"Render_Scale", 3}, {"Debris", 1}, {"Material", 2}}},
-      {"everything", {{"Motion_Mode", 1}, {"Inertia", 2}, {"Studio_3D", 1}, {"Volume_3D", 1}, {"Scope", 1},
-                      {"Edge_Smooth", 1}, {"Render_Scale", 3}, {"Debris", 1}, {"Material", 1}}},
-  };
-  static const char* const kDebrisRows[] = {"debris_auto",     "debris_fragment", "debris_solid",
-                                            "debris_leaf_paper", "debris_water",  "debris_viscous",
-                                            "debris_gas_fire", "debris_light",    "debris_sparks",
-                                            "debris_sand_dust", "debris_digital"};
-  for (int m = 1; m <= 11; ++m)
-    rows.push_back({kDebrisRows[m - 1], {{"Debris", 1}, {"Material", static_cast<float>(m)}, {"Scope", 1}}});
-  return rows;
-}
-
-// A keyed figure of saturated colours that moves across a transparent background.
-Picture Figure(int w, int h, int step) {
-  return Picture::Make(w, h, [&](int x, int y, float* o) {
-    const float dx = (x - 0.3f * w - 2.5f * step) / (0.22f * w), dy = (y - 0.5f * h) / (0.4f * h);
-    const float a = std::clamp(1.4f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-    const int band = (x / 6 + y / 6) % 3;
-    o[0] = band == 0 ? a : 0.0f;
-    o[1] = band == 1 ? a : 0.2f * a;
-    o[2] = band == 2 ? a : 0.0f;
-    o[3] = a;
-  });
-}
+using Mix = ztest::FeatureMix;
+using ztest::MovingFigure;
 
 // Empty when every pixel is a finite premultiplied colour.
 std::string FirstInvalidPixel(const Picture& p) {
@@ -94,7 +52,7 @@ TEST_P(FeatureMix, FramesStayValidAndEverythingIsGivenBack) {
     for (const auto& [name, value] : mix.params) h.Set(name, value);
     for (int step = 0; step < 4; ++step) {
       SCOPED_TRACE(step);
-      auto in = h.Upload(Figure(64, 36, step));
+      auto in = h.Upload(MovingFigure(64, 36, step));
       ASSERT_EQ(h.Process(in, 0.1 + step / 30.0), FF_SUCCESS);
       ASSERT_EQ(h.lastStateProblem(), "");
       EXPECT_EQ(FirstInvalidPixel(h.Read()), "");
@@ -103,7 +61,7 @@ TEST_P(FeatureMix, FramesStayValidAndEverythingIsGivenBack) {
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FeatureMix, ::testing::ValuesIn(Mixes()),
+INSTANTIATE_TEST_SUITE_P(Table, FeatureMix, ::testing::ValuesIn(ztest::FeatureMixes()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

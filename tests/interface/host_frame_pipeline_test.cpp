@@ -9,7 +9,9 @@
 
 #include "host/GlObjectCensus.h"
 #include "pipeline/RenderScale.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -24,22 +26,6 @@ Picture Smooth(int w, int h) {
     o[2] = 0.5f + 0.5f * std::sin(0.05f * x);
     o[3] = 1;
   });
-}
-
-Picture Flat(int w, int h, float g) {
-  return Picture::Make(w, h, [&](int, int, float* o) {
-    o[0] = o[1] = o[2] = g;
-    o[3] = 1;
-  });
-}
-
-std::unique_ptr<zhost::PluginLibrary> LoadFixture(const char* effect, const char* blit = "") {
-  setenv("ZYKI_FIXTURE_EFFECT", effect, 1);
-  setenv("ZYKI_FIXTURE_BLIT", blit, 1);
-  std::string error;
-  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
 }
 
 TEST(BadFrames, MissingInputFailsAndDrawsNothing) {
@@ -67,7 +53,7 @@ TEST(Inputs, OnlyThePictureShowsFromALargerAllocation) {
     h.Set("Mix", mix);
     h.Set("Amount", 1.0f);
     h.Set("Block", 0.4f);  // blocks reach far past the picture's edges
-    auto in = h.Upload(Flat(70, 40, 1.0f), 128, 128, red);
+    auto in = h.Upload(ztest::Grey(70, 40, 1.0f), 128, 128, red);
     ASSERT_EQ(h.Process(in, 1.7), FF_SUCCESS);
     const Picture out = h.Read();
     for (size_t i = 0; i < out.rgba.size(); i += 4) {
@@ -158,7 +144,7 @@ TEST(RenderScale, HalfDrawsHalfSizeAndStretches) {
 }
 
 TEST(RenderScale, OffscreenResolutionIsTheRenderSize) {
-  auto lib = LoadFixture("resolution");
+  auto lib = ztest::LoadFixtureEffect("resolution");
   ASSERT_TRUE(lib);
   struct Case {
     float option;
@@ -170,7 +156,7 @@ TEST(RenderScale, OffscreenResolutionIsTheRenderSize) {
     SCOPED_TRACE(c.option);
     FrameHarness h(*lib, c.vw, c.vh);
     h.Set("Render_Scale", c.option);
-    auto in = h.Upload(Flat(8, 8, 0.5f));
+    auto in = h.Upload(ztest::Grey(8, 8, 0.5f));
     ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
     const Picture out = h.Read();
     const float* o = out.At(c.vw / 2, c.vh / 2);
@@ -181,13 +167,16 @@ TEST(RenderScale, OffscreenResolutionIsTheRenderSize) {
 }
 
 TEST(RenderScale, BrokenBlitProgramFallsBackToDirectForGood) {
-  auto lib = LoadFixture("resolution", "broken");
+  ztest::FixtureOptions brokenBlit;
+  brokenBlit.effect = "resolution";
+  brokenBlit.blit = "broken";
+  auto lib = ztest::LoadFixture(brokenBlit);
   ASSERT_TRUE(lib);
   // The blit starts building at GL initialisation; its failure may be found there.
   testing::internal::CaptureStdout();
   FrameHarness h(*lib, 320, 180);
   h.Set("Render_Scale", 3.0f);
-  auto in = h.Upload(Flat(8, 8, 0.5f));
+  auto in = h.Upload(ztest::Grey(8, 8, 0.5f));
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(h.Process(in, 0.1 * i), FF_SUCCESS);
     const Picture out = h.Read();
@@ -204,7 +193,7 @@ TEST(RenderScale, BrokenBlitProgramFallsBackToDirectForGood) {
 
 TEST(RenderScale, AutoOnFullHdDrawsDirect) {
   FrameHarness h(1920, 1080, GL_RGBA8);
-  auto in = h.Upload(Flat(64, 36, 0.5f));
+  auto in = h.Upload(ztest::Grey(64, 36, 0.5f));
   ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
   const auto afterAuto = zhost::GlObjectCensus::Take();
   h.Set("Render_Scale", 3.0f);
@@ -219,8 +208,8 @@ TEST(Pool, InstancesShareScaledTargetsAndGiveThemBack) {
   const zhost::GlObjectCensus before = zhost::GlObjectCensus::Take();
   auto a = std::make_unique<FrameHarness>(320, 180, GL_RGBA8);
   auto b = std::make_unique<FrameHarness>(320, 180, GL_RGBA8);
-  auto inA = a->Upload(Flat(32, 32, 0.3f));
-  auto inB = b->Upload(Flat(32, 32, 0.6f));
+  auto inA = a->Upload(ztest::Grey(32, 32, 0.3f));
+  auto inB = b->Upload(ztest::Grey(32, 32, 0.6f));
   auto frame = [&] {
     ASSERT_EQ(a->Process(inA, 0.2), FF_SUCCESS);
     ASSERT_EQ(b->Process(inB, 0.2), FF_SUCCESS);
@@ -253,11 +242,13 @@ TEST(Pool, InstancesShareScaledTargetsAndGiveThemBack) {
 namespace {
 
 TEST(FieldGrid, TargetsThatCannotBeMadeFailTheFrameAndAreRetried) {
-  auto lib = LoadFixture("good");
+  auto lib = ztest::LoadFixtureEffect("good");
   ASSERT_TRUE(lib);
-  setenv("ZYKI_FIXTURE_GRID_FAILS", "2", 1);  // read by the instance's constructor
+  ztest::FixtureOptions failing;
+  failing.gridFails = 2;
+  ztest::UseFixture(failing);  // read by the instance's constructor
   FrameHarness h(*lib, 64, 64);
-  unsetenv("ZYKI_FIXTURE_GRID_FAILS");
+  ztest::ResetFixture();
   ASSERT_TRUE(h.ok());
   auto in = h.Upload(Smooth(16, 16));
   h.Clear(0.25f, 0.25f, 0.25f, 0.25f);
@@ -335,10 +326,10 @@ TEST(FieldGrid, AThinViewportCostsNoMoreThanAPortrait) {
 namespace {
 
 TEST(BeatClock, CountsBarsWhenThePhaseWraps) {
-  auto lib = LoadFixture("beatclock");
+  auto lib = ztest::LoadFixtureEffect("beatclock");
   ASSERT_TRUE(lib);
   FrameHarness h(*lib, 8, 8);
-  auto in = h.Upload(Flat(4, 4, 0.5f));
+  auto in = h.Upload(ztest::Grey(4, 4, 0.5f));
   struct Step {
     float phase;
     float beatClock;
@@ -354,7 +345,7 @@ TEST(BeatClock, CountsBarsWhenThePhaseWraps) {
 }
 
 TEST(InertiaLowPass, SwitchesOnAboveFourMillionRenderPixels) {
-  auto lib = LoadFixture("lowpass");
+  auto lib = ztest::LoadFixtureEffect("lowpass");
   ASSERT_TRUE(lib);
   struct Case {
     int vw, vh;
@@ -366,7 +357,7 @@ TEST(InertiaLowPass, SwitchesOnAboveFourMillionRenderPixels) {
     h.Set("Render_Scale", 1.0f);
     ASSERT_EQ(lib->Resize(h.instance(), static_cast<uint32_t>(c.vw), static_cast<uint32_t>(c.vh)), FF_SUCCESS);
     h.SetViewport(0, 0, c.vw, c.vh);
-    auto in = h.Upload(Flat(4, 4, 0.5f));
+    auto in = h.Upload(ztest::Grey(4, 4, 0.5f));
     ASSERT_EQ(h.Process(in, 0.0), FF_SUCCESS);
     EXPECT_EQ(h.Read().At(5, 5)[0], c.pre) << c.vw << " x " << c.vh;
     h.Set("Inertia", 0.0f);

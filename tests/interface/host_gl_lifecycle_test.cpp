@@ -7,6 +7,7 @@
 #include "host/GlObjectCensus.h"
 #include "host/GlStateCheck.h"
 #include "host/HostFramebuffer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -61,10 +62,8 @@ class BrokenEffects : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenEffects, InstantiationFailsWithNothingLeft) {
   ztest::Context();
-  setenv("ZYKI_FIXTURE_EFFECT", GetParam().effect, 1);
-  std::string error;
-  auto fixture = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  ASSERT_TRUE(fixture) << error;
+  auto fixture = ztest::LoadFixtureEffect(GetParam().effect);
+  ASSERT_TRUE(fixture);
   const auto before = zhost::GlObjectCensus::Take();
   testing::internal::CaptureStdout();
   FFGLViewportStruct vp{0, 0, 64, 64};
@@ -88,16 +87,15 @@ class BrokenAuxiliaryPrograms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BrokenAuxiliaryPrograms, FailTheInstantiationWithNothingLeft) {
   ztest::Context();
-  setenv("ZYKI_FIXTURE_EFFECT", "good", 1);
-  setenv("ZYKI_FIXTURE_BREAK_PROGRAM", GetParam(), 1);
-  std::string error;
-  auto fixture = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  ASSERT_TRUE(fixture) << error;
+  ztest::FixtureOptions options;
+  options.breakProgram = GetParam();
+  auto fixture = ztest::LoadFixture(options);
+  ASSERT_TRUE(fixture);
   const auto before = zhost::GlObjectCensus::Take();
   testing::internal::CaptureStdout();
   FFInstanceID i = fixture->Instantiate(64, 64);
   const std::string log = testing::internal::GetCapturedStdout();
-  unsetenv("ZYKI_FIXTURE_BREAK_PROGRAM");
+  ztest::ResetFixture();
   EXPECT_EQ(i, nullptr);
   EXPECT_NE(log.find("Fragment Shader error:"), std::string::npos) << log;
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
@@ -116,10 +114,8 @@ INSTANTIATE_TEST_SUITE_P(InOrder, BrokenAuxiliaryPrograms,
 
 TEST(GoodFixture, CompilesAndReleases) {
   ztest::Context();
-  setenv("ZYKI_FIXTURE_EFFECT", "good", 1);
-  std::string error;
-  auto fixture = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  ASSERT_TRUE(fixture) << error;
+  auto fixture = ztest::LoadFixtureEffect("good");
+  ASSERT_TRUE(fixture);
   const auto before = zhost::GlObjectCensus::Take();
   FFInstanceID i = fixture->Instantiate(64, 64);
   ASSERT_NE(i, nullptr);

@@ -55,14 +55,14 @@ struct FrameRun {
 // least four in all); without, exactly `count` frames. The last two are kept.
 FrameRun Render(bool variants, const std::vector<std::pair<const char*, float>>& settings, const char* effect = "good",
            int count = 0) {
-  setenv("ZYKI_FIXTURE_STUDIO", "1", 1);
-  setenv("ZYKI_FIXTURE_VOLUME_GATE", "1", 1);
-  if (!variants) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
-  auto lib = ztest::LoadFixtureEffect(effect);
+  ztest::FixtureOptions options;
+  options.effect = effect;
+  options.studio = true;
+  options.volumeGate = true;
+  options.noVariants = !variants;
+  auto lib = ztest::LoadFixture(options);
   FrameHarness h(*lib, 96, 54);
-  unsetenv("ZYKI_FIXTURE_STUDIO");
-  unsetenv("ZYKI_FIXTURE_NO_VARIANTS");
-  unsetenv("ZYKI_FIXTURE_VOLUME_GATE");
+  ztest::ResetFixture();
   EXPECT_TRUE(h.ok());
   for (const auto& s : settings) h.Set(s.first, s.second);
   FrameRun run;
@@ -134,11 +134,13 @@ TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
   // With copies, at least 40 frames and on until the last one is drawn with the
   // material's copy (a copy may be ready a few frames late); else `count` frames.
   auto render = [](bool copies, float material, int count) {
-    if (!copies) setenv("ZYKI_FIXTURE_NO_VARIANTS", "1", 1);
     // The input as it is, transparency kept: pieces show where the picture is clear.
-    auto lib = ztest::LoadFixtureEffect("debris-alpha");
+    ztest::FixtureOptions options;
+    options.effect = "debris-alpha";
+    options.noVariants = !copies;
+    auto lib = ztest::LoadFixture(options);
     FrameHarness h(*lib, 96, 54);
-    unsetenv("ZYKI_FIXTURE_NO_VARIANTS");
+    ztest::ResetFixture();
     EXPECT_TRUE(h.ok());
     h.Set("Scope", 1.0f);
     h.Set("Material", material);

@@ -9,22 +9,15 @@
 #include "host/GlObjectCensus.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 
 namespace {
 
 using ztest::FrameHarness;
+using ztest::Flat;
 using ztest::Picture;
 
 constexpr double kFrame = 1.0 / 60.0;
-
-Picture Flat(int w, int h, float r, float g, float b, float a) {
-  return Picture::Make(w, h, [&](int, int, float* o) {
-    o[0] = r * a;
-    o[1] = g * a;
-    o[2] = b * a;
-    o[3] = a;
-  });
-}
 
 float Luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
 

@@ -9,21 +9,16 @@
 
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using ztest::FrameHarness;
+using ztest::Grey;
 using ztest::Picture;
 
 constexpr double kFrame = 1.0 / 60.0;
-
-Picture Grey(int w, int h, float g) {
-  return Picture::Make(w, h, [&](int, int, float* o) {
-    o[0] = o[1] = o[2] = g;
-    o[3] = 1;
-  });
-}
 
 float Smoothstep(float e0, float e1, float x) {
   const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
@@ -202,10 +197,11 @@ TEST_F(MotionReveal, NoRawChangeInTheFirstTwoFramesAfterItTurnsOn) {
 }
 
 TEST(MotionRevealFallback, ABrokenRevealProgramShowsTheEffectEverywhere) {
-  setenv("ZYKI_FIXTURE_REVEAL", "broken", 1);
-  auto lib = ztest::LoadFixtureEffect("good");
+  ztest::FixtureOptions options;
+  options.reveal = "broken";
+  auto lib = ztest::LoadFixture(options);
   FrameHarness h(*lib, 32, 18);
-  unsetenv("ZYKI_FIXTURE_REVEAL");
+  ztest::ResetFixture();
   ASSERT_TRUE(h.ok());
   h.Set("Motion_Mode", 1.0f);
   h.Set("Motion", 1.0f);

@@ -13,6 +13,7 @@
 
 #include "host/GlObjectCensus.h"
 #include "tests/fixtures/PhysicsFixtureTexts.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -20,14 +21,6 @@ namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
-
-std::unique_ptr<zhost::PluginLibrary> LoadFixture(const char* effect) {
-  setenv("ZYKI_FIXTURE_EFFECT", effect, 1);
-  std::string error;
-  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
-}
 
 // A disc of radius r (picture heights) centred at (cx, cy) in picture units,
 // carrying a texture that moves with it, on transparent black. Premultiplied.
@@ -122,7 +115,7 @@ constexpr int kW = 480, kH = 120;
 class PhysicsFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    lib_ = LoadFixture("physics");
+    lib_ = ztest::LoadFixtureEffect("physics");
     ASSERT_TRUE(lib_);
     h_ = std::make_unique<FrameHarness>(*lib_, kW, kH);
     ASSERT_TRUE(h_->ok());
@@ -450,7 +443,7 @@ TEST_F(PhysicsFrames, HostileInputsLeaveFiniteBoundedFields) {
 }
 
 TEST(PhysicsViewports, OnePixelAndVeryWideStayFiniteAndBounded) {
-  auto lib = LoadFixture("physics");
+  auto lib = ztest::LoadFixtureEffect("physics");
   ASSERT_TRUE(lib);
   for (auto size : {std::pair<int, int>{1, 1}, {4000, 100}}) {
     SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
@@ -527,7 +520,7 @@ TEST(TessaglideInertia, LagsOvershootsAndSettlesOnlyWithInertia) {
 // Both must move the picture the same way. The two viewports give the same
 // 480 x 120 field grid; a small framebuffer shows the middle of each.
 TEST(InertiaLowPassPath, MovesThePictureAsThePerPixelTapsDo) {
-  auto lib = LoadFixture("shift");
+  auto lib = ztest::LoadFixtureEffect("shift");
   ASSERT_TRUE(lib);
   const auto before = zhost::GlObjectCensus::Take();
   constexpr int kFbW = 200, kFbH = 50;
@@ -566,23 +559,26 @@ TEST(PhysicsPrograms, BrokenProgramsFailTheInstantiationCleanly) {
   ztest::Context();
   struct Case {
     const char* effect;
-    const char* variable;
+    const char* option;  // the fixture option whose program text does not compile
     bool instantiates;
   };
   const Case cases[] = {
-      {"shift", "ZYKI_FIXTURE_PHYSICS", false},
-      {"physics", "ZYKI_FIXTURE_PHYSICS", false},
-      {"shift", "ZYKI_FIXTURE_INERTIA", false},
-      {"physics", "ZYKI_FIXTURE_INERTIA", true},  // reads the body itself: no low-pass to build
+      {"shift", "physics", false},
+      {"physics", "physics", false},
+      {"shift", "inertia", false},
+      {"physics", "inertia", true},  // reads the body itself: no low-pass to build
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.effect) + " with " + c.variable);
-    auto lib = LoadFixture(c.effect);
+    SCOPED_TRACE(std::string(c.effect) + " with " + c.option);
+    ztest::FixtureOptions options;
+    options.effect = c.effect;
+    auto lib = ztest::LoadFixture(options);
     ASSERT_TRUE(lib);
     const auto before = zhost::GlObjectCensus::Take();
-    setenv(c.variable, "broken", 1);
+    ASSERT_TRUE(options.Set(c.option, "broken"));
+    ztest::UseFixture(options);
     FFInstanceID instance = lib->Instantiate(64, 32);
-    unsetenv(c.variable);
+    ztest::ResetFixture();
     EXPECT_EQ(instance != nullptr, c.instantiates);
     if (instance) {
       EXPECT_EQ(lib->Deinstantiate(instance), FF_SUCCESS);

@@ -13,20 +13,15 @@
 
 #include "host/GlObjectCensus.h"
 #include "host/GlStateCheck.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
-
-Picture Flat(int w, int h, float g) {
-  return Picture::Make(w, h, [&](int, int, float* o) {
-    o[0] = o[1] = o[2] = g;
-    o[3] = 1;
-  });
-}
 
 uint32_t Index(const zhost::PluginLibrary& lib, const std::string& name) {
   for (uint32_t i = 0; i < lib.NumParameters(); ++i)
@@ -37,15 +32,6 @@ uint32_t Index(const zhost::PluginLibrary& lib, const std::string& name) {
 
 const char* RawDisplay(const zhost::PluginLibrary& lib, FFInstanceID inst, uint32_t index) {
   return static_cast<const char*>(lib.Call(FF_GET_PARAMETER_DISPLAY, FFMixedFromUInt(index), inst).PointerValue);
-}
-
-std::unique_ptr<zhost::PluginLibrary> LoadFixture(const char* effect, const char* throwAt = "") {
-  setenv("ZYKI_FIXTURE_EFFECT", effect, 1);
-  setenv("ZYKI_FIXTURE_THROW", throwAt, 1);
-  std::string error;
-  auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
 }
 
 // A host that asks for several display texts before it copies them.
@@ -82,11 +68,11 @@ TEST(DisplayTexts, SeveralHeldAtOnceKeepTheirOwnText) {
 // option holds, for whole values, halves and the fractions between.
 TEST(OptionValues, PanelAndShadersAgreeBetweenLabels) {
   ztest::Context();
-  auto lib = LoadFixture("optionsseen");
+  auto lib = ztest::LoadFixtureEffect("optionsseen");
   FrameHarness h(*lib, 32, 18);
   ASSERT_TRUE(h.ok());
   h.Set("Motion", 0.0f);  // no reveal: the program's own output shows
-  auto in = h.Upload(Flat(32, 18, 0.5f));
+  auto in = h.Upload(ztest::Grey(32, 18, 0.5f));
   const char* names[3] = {"Motion_Mode", "Scope", "Mask_Source"};
   const char* secondLabel[3] = {"Motion", "Person", "Luma Key"};
   for (float v : {0.0f, 0.3f, 0.49f, 0.5f, 0.51f, 1.0f, 1.49f}) {
@@ -158,17 +144,19 @@ TEST_P(FailingFrames, LeaveTheHostStateAsFound) {
   ztest::Context();
   const zhost::GlObjectCensus before = zhost::GlObjectCensus::Take();
   {
-    auto lib = LoadFixture("good", GetParam().where);
+    ztest::FixtureOptions options;
+    options.throwAt = GetParam().where;
+    auto lib = ztest::LoadFixture(options);
     FrameHarness h(*lib, 64, 36);
     ASSERT_TRUE(h.ok());
     h.Set("Render_Scale", GetParam().renderScale);
-    auto in = h.Upload(Flat(64, 36, 0.4f));
+    auto in = h.Upload(ztest::Grey(64, 36, 0.4f));
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(h.Process(in, 0.1 * i), FF_FAIL);
       EXPECT_EQ(h.lastStateProblem(), "");
     }
   }
-  setenv("ZYKI_FIXTURE_THROW", "", 1);
+  ztest::ResetFixture();
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
 }
 
@@ -186,7 +174,7 @@ TEST(HostGlErrors, AnErrorTheHostLeftSurvivesTheFrame) {
   ztest::Context();
   FrameHarness h(64, 36);
   ASSERT_TRUE(h.ok());
-  auto in = h.Upload(Flat(64, 36, 0.4f));
+  auto in = h.Upload(ztest::Grey(64, 36, 0.4f));
   FFGLTextureStruct tex{in.width, in.height, in.hwWidth, in.hwHeight, in.name};
   FFGLTextureStruct* list[1] = {&tex};
   GLint fbo = 0;
@@ -208,7 +196,7 @@ TEST(BogusInputs, NamesThatAreNoTextureFailTheFrameCleanly) {
   ztest::Context();
   FrameHarness h(64, 36);
   ASSERT_TRUE(h.ok());
-  auto good = h.Upload(Flat(64, 36, 0.4f));
+  auto good = h.Upload(ztest::Grey(64, 36, 0.4f));
   ASSERT_EQ(h.Process(good, 0.1), FF_SUCCESS);
   GLuint deleted = 0;
   glGenTextures(1, &deleted);
@@ -232,7 +220,7 @@ TEST(BogusInputs, TexturesOfAnotherKindFailTheFrameCleanly) {
   ztest::Context();
   FrameHarness h(64, 36);
   ASSERT_TRUE(h.ok());
-  auto good = h.Upload(Flat(64, 36, 0.4f));
+  auto good = h.Upload(ztest::Grey(64, 36, 0.4f));
   ASSERT_EQ(h.Process(good, 0.1), FF_SUCCESS);
   for (GLenum target : {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP}) {
     SCOPED_TRACE(target);
@@ -316,7 +304,7 @@ TEST(ForeignContexts, FramesAndReleasesElsewhereTouchNoObjectThere) {
   h->Set("Render_Scale", 3.0f);
   h->Set("Debris", 1.0f);
   h->Set("Material", 1.0f);
-  auto in = h->Upload(Flat(64, 36, 0.4f));
+  auto in = h->Upload(ztest::Grey(64, 36, 0.4f));
   ASSERT_EQ(h->Process(in, 0.1), FF_SUCCESS);
   FFInstanceID other = lib.Instantiate(64, 36);
   ASSERT_NE(other, nullptr);
@@ -353,7 +341,7 @@ TEST(PoolContexts, AnEntryIsDeletedOnlyInItsOwnContext) {
   auto h = std::make_unique<FrameHarness>(64, 36);
   ASSERT_TRUE(h->ok());
   h->Set("Render_Scale", 3.0f);
-  auto in = h->Upload(Flat(64, 36, 0.4f));
+  auto in = h->Upload(ztest::Grey(64, 36, 0.4f));
   ASSERT_EQ(h->Process(in, 0.1), FF_SUCCESS);  // a shared 32 x 18 entry in the first context
 
   std::string error;
