@@ -9,6 +9,7 @@
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
+#include "pipeline/FrameStages.h"
 #include "pipeline/InputTexture.h"
 #include "pipeline/PassTimer.h"
 #include "pipeline/RenderScale.h"
@@ -221,22 +222,22 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
   PollStartedPrograms();
-  TimerSlot(0);
+  TimerSlot(zyk::kStageStab);
   RunStabStage(ctx);
-  TimerSlot(1);
+  TimerSlot(zyk::kStageFields);
   RunFieldStage(ctx);
-  TimerSlot(2);
+  TimerSlot(zyk::kStageHistory);
   RunHistoryStage(ctx);
-  TimerSlot(3);
+  TimerSlot(zyk::kStagePre);
   RunPreStage(ctx);
-  TimerSlot(4);
+  TimerSlot(zyk::kStageState);
   RunStateStage(ctx);
-  TimerSlot(5);
+  TimerSlot(zyk::kStageMain);
   ChooseMainTarget(ctx);
   RunMainStage(ctx);
-  TimerSlot(6);
+  TimerSlot(zyk::kStageBlit);
   RunBlitStage(ctx);
-  TimerSlot(7);
+  TimerSlot(zyk::kStageDebris);
   RunDebrisStage(ctx);
   EndFrame(ctx);
   return FF_SUCCESS;

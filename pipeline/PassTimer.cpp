@@ -13,7 +13,7 @@ namespace zyk {
 
 namespace {
 
-constexpr int kSlots = 8;
+constexpr int kSlots = kFrameStageCount;
 constexpr uint32_t kReportEvery = 30;
 
 // Query objects are not shared between GL contexts: each context the frames
@@ -96,11 +96,13 @@ void PassTimeReport() {
   g_times.current = nullptr;
   if (++g_times.framesSinceReport < kReportEvery) return;
   g_times.framesSinceReport = 0;
-  const double* s = g_times.sums;
-  std::fprintf(stderr,
-               "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
-               s[0] / kReportEvery, s[1] / kReportEvery, s[2] / kReportEvery, s[3] / kReportEvery,
-               s[4] / kReportEvery, s[5] / kReportEvery, s[6] / kReportEvery, s[7] / kReportEvery);
+  // One write for the whole line, so that lines of other threads do not cut into it.
+  char line[256];
+  int used = std::snprintf(line, sizeof line, "passes ms:");
+  for (int i = 0; i < kSlots && used > 0 && used < static_cast<int>(sizeof line); ++i)
+    used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s %.3f", kFrameStageNames[i],
+                          g_times.sums[i] / kReportEvery);
+  std::fprintf(stderr, "%s\n", line);
   for (double& sum : g_times.sums) sum = 0.0;
 }
 
