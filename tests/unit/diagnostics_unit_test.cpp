@@ -1,7 +1,7 @@
 // The performance log and the pass-time report in this process, with a GL
 // context for their queries and a fake clock for the log, so the log's 5-second
 // windows and 3-second checks take no time. The real library's diagnostics are
-// tested in child processes (tests/interface/diagnostics_test.cpp).
+// tested in child processes (tests/interface/host_diagnostics_test.cpp).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
