@@ -358,7 +358,7 @@
   // ends with the time, but not before a few frames, so that a slow machine
   // still gets a clip rather than an empty file.
   let recordedFrames = 0, recordingTimeUp = false, recordTrack = null;
-  const kFewestRecordedFrames = 3;
+  const kFewestRecordedFrames = 4;
 
   function endRecordingWhenDone() {
     if (recorder && recorder.state === 'recording' && recordingTimeUp && recordedFrames >= kFewestRecordedFrames) {

@@ -212,7 +212,10 @@ def recording_problems(data, width, height, work):
     if (stream.get("width"), stream.get("height")) != (width, height):
         problems.append("the recording is %sx%s, the canvas %dx%d" % (stream.get("width"), stream.get("height"),
                                                                       width, height))
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
+    # Every recorded frame once: the recorder's timestamps are irregular, and
+    # ffmpeg would otherwise repeat frames to a constant rate.
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgba", "-"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     frames = len(raw.stdout) // (width * height * 4)
     if raw.returncode != 0 or frames < 2 or len(raw.stdout) % (width * height * 4):
