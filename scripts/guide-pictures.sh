@@ -12,6 +12,7 @@
 #                    or recipe names (recipe-heavy-relief ...), comma-separated
 #     --render, --plugin   use these binaries as they are instead of building
 #                    zyki-render and the plug-in in BUILD_DIR (default build)
+#   GUIDE_RUNS_DIR   keep the rendered frames there between runs (same build only)
 #
 # A strip is a PNG of one row of tiles 240x135 (the frame rendered at 480x270 and
 # shrunk), 8 pixels apart, with a 20-pixel label band under each tile: 8 + n x 248
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || { echo "guide-pictures: --only needs names" >&2; exit 2; }; only="$2"; shift 2 ;;
     --render) [ $# -ge 2 ] || { echo "guide-pictures: --render needs a path" >&2; exit 2; }; render="$2"; shift 2 ;;
     --plugin) [ $# -ge 2 ] || { echo "guide-pictures: --plugin needs a path" >&2; exit 2; }; plugin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,23p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "guide-pictures: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) [ -z "$out" ] || { echo "guide-pictures: one output folder only" >&2; exit 2; }; out="$1"; shift ;;
   esac
@@ -71,7 +72,10 @@ ground='#3c4660'
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/runs"
+# GUIDE_RUNS_DIR keeps the renders for a later run that retouches a few pictures;
+# they belong to the build that made them, so empty it when the plug-in changes.
+runs="${GUIDE_RUNS_DIR:-$work/runs}"
+mkdir -p "$runs"
 
 made=","
 wanted() {  # wanted NAME: is this picture asked for?
@@ -94,7 +98,7 @@ run() {
   for s in "$@"; do [ -z "$s" ] || args+=(--set "$s"); done
   local key
   key="$(printf '%s\n' "$scene" "$frames" "$size" ${args[@]+"${args[@]}"} | md5sum | cut -c1-16)"
-  local dir="$work/runs/$key"
+  local dir="$runs/$key"
   if [ ! -d "$dir" ]; then
     "$render" --plugin "$plugin" --scene "$scene" --size "$size" --fps "$fps" --frames "$frames" \
       --background "$ground" --out "$dir.partial" --quiet ${args[@]+"${args[@]}"} > /dev/null
@@ -231,7 +235,7 @@ loop() {
   # One palette for the whole loop; no dithering, so that still areas stay
   # still and the file stays small.
   ffmpeg -v error -nostdin -y -framerate "$fps" -i "$tiles/sheets/%05d.png" \
-    -vf "split[a][b];[a]palettegen=max_colors=48:stats_mode=full[p];[b][p]paletteuse=dither=none" \
+    -vf "split[a][b];[a]palettegen=max_colors=32:stats_mode=full[p];[b][p]paletteuse=dither=none" \
     -loop 0 -flags +bitexact -fflags +bitexact "$out/$(file_name "$name").gif"
 }
 
@@ -279,7 +283,7 @@ strip Motion fullframe 16 "Motion_Mode=Motion" \
   "Motion 0" "Motion=0" "0.5" "Motion=0.5" "1 (default)" ""
 strip Motion_Sens fullframe 16 "Motion_Mode=Motion;Motion_Decay=0" \
   "Motion Sens 0" "Motion_Sens=0" "0.6 (default)" "" "1" "Motion_Sens=1"
-loop Motion_Decay fullframe 31 1 "Motion_Mode=Motion" \
+loop Motion_Decay fullframe 31 11 "Motion_Mode=Motion" \
   "Motion Decay 0" "Motion_Decay=0" "0.92 (default)" "" "0.99" "Motion_Decay=0.99"
 
 # ---------------------------------------------------------------- looks and debris
@@ -287,7 +291,7 @@ loop Motion_Decay fullframe 31 1 "Motion_Mode=Motion" \
 # threw have reached the floor.
 CROP=1 strip Studio_3D figure 16 "Scope=Person" \
   "Studio 3D 0 (default)" "" "0.5" "Studio_3D=0.5" "1" "Studio_3D=1" "1, Full Frame" "Studio_3D=1;Scope=Full Frame"
-CROP=1 loop Debris figure 56 26 "Scope=Person;Material=Solid" \
+CROP=1 loop Debris figure 56 34 "Scope=Person;Material=Solid" \
   "Debris 0" "Debris=0" "0.35 (default)" "" "0.7" "Debris=0.7" "1" "Debris=1"
 CROP=1 strip Collide figure 56 "Scope=Person;Material=Solid;Debris=1" \
   "Collide 0" "Collide=0" "0.5" "Collide=0.5" "1 (default)" ""
