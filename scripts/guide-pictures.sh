@@ -297,7 +297,7 @@ CROP=1 strip Collide figure 56 "Scope=Person;Material=Solid;Debris=1" \
   "Collide 0" "Collide=0" "0.5" "Collide=0.5" "1 (default)" ""
 CROP=1 strip Ground figure 56 "Scope=Person;Material=Solid;Debris=1" \
   "Ground 0 (off)" "Ground=0" "1 (default, on)" "" "1, Collide 0" "Collide=0"
-strip Material figure 13 "Scope=Person;Debris=1" \
+CROP=1 strip Material figure 56 "Scope=Person;Debris=1" \
   "None (default)" "" "Auto (Digital)" "Material=Auto" "Leaf Paper" "Material=Leaf Paper" "Gas Fire" "Material=Gas Fire"
 CROP=1 strip Edge_Smooth figure 16 "Scope=Person;Studio_3D=0.8" \
   "Edge Smooth 0" "Edge_Smooth=0" "0.8 (default)" "" "1" "Edge_Smooth=1"
