@@ -3,7 +3,7 @@
 # now: the script, run with this build's renderer and plug-in, must write the
 # committed source byte for byte. When the look or the renderer changes on purpose,
 # run scripts/make-thumbnail.sh and commit what it writes.
-#   thumbnail_test.sh SOURCE_DIR RENDER PLUGIN
+#   tools_thumbnail.sh SOURCE_DIR RENDER PLUGIN
 set -euo pipefail
 src="$1" render="$2" plugin="$3"
 scratch="$(mktemp -d)"
