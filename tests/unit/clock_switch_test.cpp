@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "plugin/EffectClock.h"
+#include "ffgl/EffectClock.h"
 
 namespace {
 
