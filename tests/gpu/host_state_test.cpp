@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ffgl/GlShader.h"
 #include "ffgl/HostGlState.h"
@@ -138,6 +140,38 @@ TEST_F(HostState, AProgramThatIsGoneIsNotMadeCurrentAgain) {
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
   EXPECT_EQ(current, 0);
   EXPECT_EQ(zhost::CheckHostState(host), "");
+}
+
+// Through the library as a host calls it: a host that keeps its own vertex
+// array, buffer and program bound and works on unit 3 finds them so after
+// instantiation, frames (debris on: the main pass into our target, then the
+// simulation, atlas and composite) and
+// release.
+TEST_F(HostState, EveryGlCallOfThePlugInLeavesTheHostsOwnState) {
+  const Objects host;
+  const auto& lib = ztest::Plugin();
+  zhost::HostTexture input(32, 24);
+  zhost::PrepareHostState(HostFbo(), 1, 1, 22, 14);
+  glBindVertexArray(host.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, host.buffer);
+  glUseProgram(host.program.name());
+  glActiveTexture(GL_TEXTURE3);
+  const zhost::HostGlState expected{ffglex::SaveHostState()};
+
+  FFInstanceID instance = lib.Instantiate(24, 16);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(zhost::CheckHostState(expected), "") << "after instantiation";
+  const auto params = lib.DescribeParameters(instance);
+  for (const auto& [name, value] : {std::pair<const char*, float>{"Material", 3.0f}, {"Debris", 1.0f},
+                                    {"Render_Scale", 3.0f}})
+    ASSERT_EQ(lib.SetFloat(instance, static_cast<uint32_t>(zhost::FindParameter(params, name)), value), FF_SUCCESS);
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(lib.SetTime(instance, 1.0 + frame / 30.0), FF_SUCCESS);
+    EXPECT_EQ(lib.Process(instance, input.name(), 32, 24, 32, 24, HostFbo()), FF_SUCCESS);
+    EXPECT_EQ(zhost::CheckHostState(expected), "") << "after frame " << frame;
+  }
+  EXPECT_EQ(lib.Deinstantiate(instance), FF_SUCCESS);
+  EXPECT_EQ(zhost::CheckHostState(expected), "") << "after release";
 }
 
 }  // namespace
