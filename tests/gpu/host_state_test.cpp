@@ -145,8 +145,7 @@ TEST_F(HostState, AProgramThatIsGoneIsNotMadeCurrentAgain) {
 // Through the library as a host calls it: a host that keeps its own vertex
 // array, buffer and program bound and works on unit 3 finds them so after
 // instantiation, frames (debris on: the main pass into our target, then the
-// simulation, atlas and composite) and
-// release.
+// simulation, atlas and composite) and release.
 TEST_F(HostState, EveryGlCallOfThePlugInLeavesTheHostsOwnState) {
   const Objects host;
   const auto& lib = ztest::Plugin();
