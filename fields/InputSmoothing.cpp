@@ -55,7 +55,7 @@ SmoothedInput InputSmoothing::Run(const FrameContext& ctx, float aminEdge) {
 
   const int write = 1 - newest_;
   {
-    const uint32_t tex[] = {ctx.input, pair_[newest_].texture};
+    const uint32_t tex[] = {ctx.input, pair_[newest_].texture()};
     DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("inputTexture", 0);
       p.SetInt("prevTex", 1);
@@ -63,10 +63,10 @@ SmoothedInput InputSmoothing::Run(const FrameContext& ctx, float aminEdge) {
       p.SetFloat("warm", WarmFlag(warmup_));
     });
   }
-  out.previous = pair_[newest_].texture;
+  out.previous = pair_[newest_].texture();
   newest_ = write;
   DropWarmup(warmup_);
-  out.texture = pair_[newest_].texture;
+  out.texture = pair_[newest_].texture();
   out.width = w;
   out.height = h;
   out.warmup = warmup_;

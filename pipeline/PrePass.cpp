@@ -33,7 +33,7 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const Frame
     p.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
     return ScopedFrameSamplers(p, ctx, SamplerRole::kPre, switches);
   });
-  ctx.preTex = target_.texture;
+  ctx.preTex = target_.texture();
   ctx.preWidth = size_.width;
   ctx.preHeight = size_.height;
 }

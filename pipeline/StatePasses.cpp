@@ -27,7 +27,7 @@ bool StatePasses::EnsurePair(Size2 size) {
 }
 
 void StatePasses::NameNewest(FrameContext& ctx) const {
-  ctx.stateTex = pair_[newest_].texture;
+  ctx.stateTex = pair_[newest_].texture();
   ctx.stateWidth = size_.width;
   ctx.stateHeight = size_.height;
   ctx.stateDt = clock_.Dt();
