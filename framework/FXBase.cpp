@@ -28,6 +28,33 @@ float FXBase::ParamValue(const char* name, float fallback) const {
   return p ? p->GetValue() : fallback;
 }
 
+void FXBase::SendKitUniforms(const ffglex::GlProgram& program) const {
+  SendDefaultUniforms(program);
+  SendParams(program);
+}
+
+zyk::SamplerSwitches FXBase::Switches() const {
+  zyk::SamplerSwitches s;
+  s.motionEnabled = motionEnabled;
+  s.genericInertia = genericInertia;
+  s.motionReveal = motionReveal;
+  return s;
+}
+
+zyk::MainPassSwitches FXBase::MainSwitches() const {
+  zyk::MainPassSwitches s;
+  s.samplers = Switches();
+  s.brand = brandEnabled;
+  s.studio3D = offerStudio3D;
+  s.volumeGate = !volumeGate_.empty();
+  return s;
+}
+
+const ffglex::GlProgram* FXBase::MainProgramCopy(uint32_t skips) {
+  if (skips && mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
+  return mainVariants_.Get(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
+}
+
 void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
   if (motionReveal) {
     AddParam(ffglqs::ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
@@ -128,7 +155,7 @@ void FXBase::StartLikelyPrograms() {
   scaled_.StartProgram();
   if (motionReveal) reveal_.StartProgram();
   if (variantsEnabled_) {
-    if (const uint32_t skips = MainProgramSkips()) {
+    if (const uint32_t skips = zyk::MainProgramSkips(ReadFrameParams(), MainSwitches())) {
       if (mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
       mainVariants_.Start(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
     }
