@@ -36,13 +36,13 @@ bool ShaderComplete(GLuint shader) {
   return done == GL_TRUE;
 }
 
-GLuint StartStage(GLenum stage, const std::string& text) {
-  GLuint shader = glCreateShader(stage);
-  if (!shader) return 0;
+ShaderObject StartStage(GLenum stage, const std::string& text) {
+  ShaderObject shader = MakeShader(stage);
+  if (!shader) return shader;
   const std::string source = ShaderTextForCurrentContext(text);
   const char* src = source.c_str();
-  glShaderSource(shader, 1, &src, nullptr);
-  glCompileShader(shader);
+  glShaderSource(shader.name(), 1, &src, nullptr);
+  glCompileShader(shader.name());
   return shader;
 }
 
@@ -78,18 +78,18 @@ PendingProgram::~PendingProgram() { Release(); }
 
 PendingProgram::PendingProgram(PendingProgram&& o) noexcept
     : state_(std::exchange(o.state_, State::kIdle)),
-      vertex_(std::exchange(o.vertex_, 0u)),
-      fragment_(std::exchange(o.fragment_, 0u)),
-      linking_(std::exchange(o.linking_, 0u)),
+      vertex_(std::move(o.vertex_)),
+      fragment_(std::move(o.fragment_)),
+      linking_(std::move(o.linking_)),
       program_(std::move(o.program_)) {}
 
 PendingProgram& PendingProgram::operator=(PendingProgram&& o) noexcept {
   if (this != &o) {
     Release();
     state_ = std::exchange(o.state_, State::kIdle);
-    vertex_ = std::exchange(o.vertex_, 0u);
-    fragment_ = std::exchange(o.fragment_, 0u);
-    linking_ = std::exchange(o.linking_, 0u);
+    vertex_ = std::move(o.vertex_);
+    fragment_ = std::move(o.fragment_);
+    linking_ = std::move(o.linking_);
     program_ = std::move(o.program_);
   }
   return *this;
@@ -115,39 +115,39 @@ void PendingProgram::Start(const std::string& vertexText, const std::string& fra
 }
 
 void PendingProgram::StartLink() {
-  const bool compiled = StageCompiled(vertex_, "Vertex Shader error:") &&
-                        StageCompiled(fragment_, "Fragment Shader error:");
+  const bool compiled = StageCompiled(vertex_.name(), "Vertex Shader error:") &&
+                        StageCompiled(fragment_.name(), "Fragment Shader error:");
   if (!compiled) return Fail();
-  linking_ = glCreateProgram();
+  linking_ = MakeProgram();
   if (!linking_) return Fail();
-  glAttachShader(linking_, vertex_);
-  glAttachShader(linking_, fragment_);
-  glBindAttribLocation(linking_, 0, "vPosition");
-  glBindAttribLocation(linking_, 1, "vUV");
-  glLinkProgram(linking_);
+  glAttachShader(linking_.name(), vertex_.name());
+  glAttachShader(linking_.name(), fragment_.name());
+  glBindAttribLocation(linking_.name(), 0, "vPosition");
+  glBindAttribLocation(linking_.name(), 1, "vUV");
+  glLinkProgram(linking_.name());
   SetState(State::kLinking);
 }
 
 void PendingProgram::FinishLink() {
   GLint ok = GL_FALSE;
-  glGetProgramiv(linking_, GL_LINK_STATUS, &ok);
+  glGetProgramiv(linking_.name(), GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
-    WriteShaderLog("Program link error:", ProgramInfoLog(linking_));
+    WriteShaderLog("Program link error:", ProgramInfoLog(linking_.name()));
     return Fail();
   }
-  glDetachShader(linking_, vertex_);
-  glDetachShader(linking_, fragment_);
+  glDetachShader(linking_.name(), vertex_.name());
+  glDetachShader(linking_.name(), fragment_.name());
   DeleteStages();
-  program_.Adopt(std::exchange(linking_, 0u));
+  program_.Adopt(std::move(linking_));
   SetState(State::kReady);
 }
 
 const GlProgram* PendingProgram::Poll() {
   if (state_ == State::kCompiling) {
-    if (ShaderComplete(vertex_) && ShaderComplete(fragment_)) StartLink();
+    if (ShaderComplete(vertex_.name()) && ShaderComplete(fragment_.name())) StartLink();
   } else if (state_ == State::kLinking) {
     GLint done = GL_FALSE;
-    glGetProgramiv(linking_, kCompletionStatus, &done);
+    glGetProgramiv(linking_.name(), kCompletionStatus, &done);
     if (done == GL_TRUE) FinishLink();
   }
   return state_ == State::kReady ? &program_ : nullptr;
@@ -155,18 +155,18 @@ const GlProgram* PendingProgram::Poll() {
 
 void PendingProgram::Fail() {
   DeleteStages();
-  if (linking_) glDeleteProgram(std::exchange(linking_, 0u));
+  linking_.Reset();
   SetState(State::kFailed);
 }
 
 void PendingProgram::DeleteStages() {
-  if (vertex_) glDeleteShader(std::exchange(vertex_, 0u));
-  if (fragment_) glDeleteShader(std::exchange(fragment_, 0u));
+  vertex_.Reset();
+  fragment_.Reset();
 }
 
 void PendingProgram::Release() {
   DeleteStages();
-  if (linking_) glDeleteProgram(std::exchange(linking_, 0u));
+  linking_.Reset();
   program_.Release();
   SetState(State::kIdle);
 }

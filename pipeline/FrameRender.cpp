@@ -182,7 +182,7 @@ void FXBase::RunMainStage(const zyk::FrameContext& ctx) {
     DrawMainPass(ctx);
     return;
   }
-  ffglex::ScopedFBOBinding bind(target->framebuffer);
+  ffglex::ScopedFBOBinding bind(target->framebuffer());
   glViewport(0, 0, ctx.renderWidth, ctx.renderHeight);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -140,7 +140,7 @@ Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, in
     in.bins = Upload(PictureOf(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, [&](int, int) { return living; }),
                      false);
   } else if (bins.Make(zyk::kDebrisBinColumns, zyk::kDebrisBinRows, GL_RGBA32F)) {
-    in.bins = bins.texture;
+    in.bins = bins.texture();
   } else {
     stateProblem_ = "bin target not made";
     return Frame{};
@@ -186,13 +186,13 @@ Frame DebrisPassHarness::CaptureThenRender(const Texture& prevAtlas, const Rende
   glViewport(0, 0, 7, 5);  // the caller's restore
   stateProblem_ = zhost::CheckHostState(host);
   {
-    glBindFramebuffer(GL_FRAMEBUFFER, atlas.framebuffer);
-    if (atlasOut) *atlasOut = ReadBound(atlas.width, atlas.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, atlas.framebuffer());
+    if (atlasOut) *atlasOut = ReadBound(atlas.width(), atlas.height());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   FreeUploads();
   const std::string atlasProblem = stateProblem_;
-  Frame f = RenderWithAtlas(c, atlas.texture, c.effect.width, c.effect.height, nullptr, Rgba{0, 0, 0, 0});
+  Frame f = RenderWithAtlas(c, atlas.texture(), c.effect.width, c.effect.height, nullptr, Rgba{0, 0, 0, 0});
   stateProblem_ = atlasProblem + stateProblem_;
   atlas.Release();
   return f;

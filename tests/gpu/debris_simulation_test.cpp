@@ -109,7 +109,7 @@ class DebrisSimulation : public ::testing::Test {
     State out(kN);
     std::vector<float> texels(kN * 4);
     for (int k = 0; k < 4; ++k) {
-      glBindFramebuffer(GL_FRAMEBUFFER, targets_[k].framebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, targets_[k].framebuffer());
       glReadPixels(0, 0, kN, 1, GL_RGBA, GL_FLOAT, texels.data());
       for (int i = 0; i < kN; ++i) std::memcpy(reinterpret_cast<float*>(&out[i]) + 4 * k, &texels[i * 4], 16);
     }

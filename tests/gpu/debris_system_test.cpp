@@ -55,7 +55,7 @@ TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
   const uint32_t s0 = debris.StateTexture(0, 0), atlas = debris.AtlasTexture(1);
   // A new size: only the effect target changes.
   ASSERT_TRUE(debris.Prepare(80, 40));
-  EXPECT_EQ(debris.EffectTarget()->width, 80);
+  EXPECT_EQ(debris.EffectTarget()->width(), 80);
   EXPECT_EQ(debris.StateTexture(0, 0), s0);
   EXPECT_EQ(debris.AtlasTexture(1), atlas);
   EXPECT_EQ(zhost::GlObjectCensus::Take(), made);

@@ -120,7 +120,7 @@ class PhysicsSignalPrePass : public ::testing::Test {
   }
 
   void Upload(const std::vector<float>& texels) {
-    glBindTexture(GL_TEXTURE_2D, field_.texture);
+    glBindTexture(GL_TEXTURE_2D, field_.texture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
   }
@@ -138,7 +138,7 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   ctx.fieldHeight = kH;
   ctx.fieldTexelX = 1.0f / kW;
   ctx.fieldTexelY = 1.0f / kH;
-  ctx.maskField = field_.texture;
+  ctx.maskField = field_.texture();
 
   // The pre-pass runs once its programs and targets are ready (a program may be
   // built a few frames late): step until it does, then start both over, so
