@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ffgl/GlShader.h"
+#include "ffgl/GlslDialect.h"
 #include "framework/ShaderAssembly.h"
 #include "host/GlContext.h"
 #include "tests/support/ProgramTexts.h"

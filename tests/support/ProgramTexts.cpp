@@ -8,7 +8,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/Blit.h"
 #include "framework/shaders/DebrisAtlas.h"
-#include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisRenderProgram.h"
 #include "framework/shaders/DebrisSimulationProgram.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "framework/shaders/PhysicsPrograms.h"
