@@ -220,7 +220,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   } timerQueryEnd;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
-  PollStartedPrograms();
+  builder_.Poll(Quad());
   TimerSlot(0);
   RunStabStage(ctx);
   TimerSlot(1);

@@ -33,8 +33,7 @@ uint32_t FXBase::MainProgramSkips() const {
 
 void FXBase::DrawMainPass(const zyk::FrameContext& ctx) {
   const uint32_t skips = variantsEnabled_ ? MainProgramSkips() : 0;
-  if (skips && mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
-  const ffglex::GlProgram* variant = mainVariants_.Get(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
+  const ffglex::GlProgram* variant = mainVariants_.Get(skips);
   const ffglex::GlProgram& program = variant ? *variant : MainProgram();
   ffglex::ScopedShaderBinding bindProgram(program.name());
   if (variant) {
