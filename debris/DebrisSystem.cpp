@@ -115,7 +115,8 @@ const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
       row >= kMaterialCopies)
     return general;
   const std::string key = MaterialCopyKey(row);
-  if (!builder_.Started(key)) builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), RenderShape());
+  if (!builder_.Started(key))
+    builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), RenderShape(), true);
   const ffglex::GlProgram* copy = builder_.Ready(key);
   return copy ? *copy : general;
 }

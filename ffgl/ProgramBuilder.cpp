@@ -137,11 +137,13 @@ void ProgramBuilder::SetStage(Entry& e, Stage s) {
 }
 
 void ProgramBuilder::Start(const std::string& key, const std::string& vertexText, const std::string& fragmentText,
-                           DrawShape shape) {
+                           DrawShape shape, bool sameAsFallback) {
   if (entries_.count(key)) return;
   Entry& e = entries_[key];
   ++g_buildingInLibrary;
   e.shape = std::move(shape);
+  e.order = starts_++;
+  e.sameAsFallback = sameAsFallback;
   const bool broken = !brokenPrefix_.empty() && key.compare(0, brokenPrefix_.size(), brokenPrefix_) == 0;
   e.program.Start(vertexText, broken ? std::string(kBrokenFragment) : fragmentText, background_);
   // A program built here and now is drawn in the frame that asked for it, as
@@ -163,20 +165,15 @@ bool ProgramBuilder::Failed(const std::string& key) const {
 void ProgramBuilder::Poll(const ScreenQuad& quad) {
   Entry* firstDraw = nullptr;
   for (auto& [key, e] : entries_) {
-    if (e.stage == Stage::kFirstDrawn) SetStage(e, Stage::kReady);
-    if (e.stage != Stage::kBuilding) continue;
-    if (e.program.Poll()) SetStage(e, Stage::kLinked);
-    if (e.program.Failed()) SetStage(e, Stage::kFailed);
-  }
-  for (auto& [key, e] : entries_) {
-    if (e.stage == Stage::kLinked) {
-      firstDraw = &e;
-      break;
+    if (e.stage == Stage::kBuilding) {
+      if (e.program.Poll()) SetStage(e, Stage::kLinked);
+      if (e.program.Failed()) SetStage(e, Stage::kFailed);
     }
+    if (e.stage == Stage::kLinked && (!firstDraw || e.DrawsBefore(*firstDraw))) firstDraw = &e;
   }
   if (!firstDraw) return;
   FirstDraw(firstDraw->program.program(), firstDraw->shape, quad);
-  SetStage(*firstDraw, Stage::kFirstDrawn);
+  SetStage(*firstDraw, Stage::kReady);
 }
 
 void ProgramBuilder::Forget(const std::string& key) {

@@ -5,11 +5,14 @@
 //   context can compile there) and never waits;
 // - Poll, once per frame whatever the knobs, moves every started program on,
 //   so that a program no longer wanted still finishes and frees its stages;
-// - a newly linked program gets its first draw in a frame of its own, on a
-//   small target of the same formats as its real draws, at most one program a
-//   frame: drivers that finish a program's code at its first draw (the
-//   software renderer generates machine code then) spread that work instead of
-//   stacking it in the frame a knob turned;
+// - a newly linked program gets its first draw on a small target of the same
+//   formats as its real draws, at most one program a frame, before any pass
+//   may use it; programs whose arrival changes the picture (the reveal, debris,
+//   blit) in the order they were started, then the copies that draw what
+//   their fallback draws, so that copies never delay what the picture shows: drivers that finish a
+//   program's code at its first draw (the software renderer generates machine
+//   code then) spread that work instead of stacking it in the frame a knob
+//   turned;
 // - Ready answers the pass, which draws its fallback until then and for good
 //   when the build failed (logged once, with the driver's text).
 #pragma once
@@ -55,9 +58,11 @@ class ProgramBuilder {
   bool Background() const { return background_; }
 
   // Starts building the program under key, unless it was started before.
+  // sameAsFallback: a copy that draws what its fallback draws, only faster.
   void Start(const std::string& key, const std::string& vertexText, const std::string& fragmentText,
-             DrawShape shape = {});
-  // The program once it is linked and has had its first draw; null before,
+             DrawShape shape = {}, bool sameAsFallback = false);
+  // The program once it is linked and has had its first draw (the pass may
+  // use it in the frame of that draw); null before,
   // when the build failed and when it was never started.
   const GlProgram* Ready(const std::string& key) const;
   bool Started(const std::string& key) const { return entries_.count(key) != 0; }
@@ -80,16 +85,22 @@ class ProgramBuilder {
   void BreakForTesting(std::string prefix) { brokenPrefix_ = std::move(prefix); }
 
  private:
-  enum class Stage { kBuilding, kLinked, kFirstDrawn, kReady, kFailed };
+  enum class Stage { kBuilding, kLinked, kReady, kFailed };
   struct Entry {
     PendingProgram program;
     DrawShape shape;
     Stage stage = Stage::kBuilding;
+    uint64_t order = 0;  // of the starts
+    bool sameAsFallback = false;
+    bool DrawsBefore(const Entry& o) const {
+      return sameAsFallback != o.sameAsFallback ? !sameAsFallback : order < o.order;
+    }
   };
   static bool CountsAsBuilding(Stage s) { return s != Stage::kReady && s != Stage::kFailed; }
   void SetStage(Entry& e, Stage s);
 
   std::map<std::string, Entry> entries_;
+  uint64_t starts_ = 0;
   bool background_ = false;
   std::string brokenPrefix_;
 };

@@ -125,9 +125,11 @@ FFResult FXBase::Initialise() {
 void FXBase::StartLikelyPrograms() {
   if (variantsEnabled_) mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader);
   if (!builder_.Background()) return;
-  scaled_.StartProgram();
+  // In the order of their first draws: the reveal's history starts with its
+  // programs, the others only change the cost of a frame.
   if (motionReveal) reveal_.StartProgram();
   if (variantsEnabled_) mainVariants_.Start(MainProgramSkips());
+  scaled_.StartProgram();
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

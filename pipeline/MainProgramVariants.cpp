@@ -39,7 +39,7 @@ void MainProgramVariants::Start(uint32_t skips) {
   ffglex::DrawShape shape;
   shape.inputs = {{"maskField", GL_RGBA16F, 480, 0}, {"motionField", GL_RGBA16F, 480, 0},
                   {"physField", GL_RGBA16F, 480, 0}, {"inertiaField", GL_RGBA16F, 480, 0}};
-  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), shape);
+  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), shape, true);
 }
 
 const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips) {
