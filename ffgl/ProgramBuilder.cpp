@@ -176,6 +176,18 @@ void ProgramBuilder::Poll(const ScreenQuad& quad) {
   SetStage(*firstDraw, Stage::kReady);
 }
 
+void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
+  for (auto& [key, e] : entries_) {
+    if (e.stage == Stage::kBuilding) {
+      if (e.program.Poll()) SetStage(e, Stage::kLinked);
+      if (e.program.Failed()) SetStage(e, Stage::kFailed);
+    }
+    if (e.stage != Stage::kLinked) continue;
+    FirstDraw(e.program.program(), e.shape, quad);
+    SetStage(e, Stage::kReady);
+  }
+}
+
 void ProgramBuilder::Forget(const std::string& key) {
   const auto it = entries_.find(key);
   if (it == entries_.end()) return;

@@ -71,6 +71,10 @@ class ProgramBuilder {
   // frame into its own target at its own viewport; the bindings it touches are
   // restored, the viewport too.
   void Poll(const ScreenQuad& quad);
+  // At the end of GL initialisation, outside any frame: every program the
+  // driver has finished already gets its first draw now (a driver that builds
+  // in the caller's thread has them all), so the first frame can use them.
+  void FirstDrawsAtInitialisation(const ScreenQuad& quad);
   // Frees one program (a set that cannot be complete), so a later Start builds it again.
   void Forget(const std::string& key);
   void Release();

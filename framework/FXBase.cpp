@@ -130,6 +130,7 @@ void FXBase::StartLikelyPrograms() {
   if (motionReveal) reveal_.StartProgram();
   if (variantsEnabled_) mainVariants_.Start(MainProgramSkips());
   scaled_.StartProgram();
+  builder_.FirstDrawsAtInitialisation(Quad());
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {
