@@ -21,6 +21,8 @@
 #include "tests/support/SlowDriver.h"
 #endif
 #include "host/GlContext.h"
+#include "pipeline/FrameStages.h"
+#include "platform/Stopwatch.h"
 #include "host/GlStateCheck.h"
 #include "host/HostFramebuffer.h"
 #include "host/PluginHost.h"
@@ -30,8 +32,6 @@
 #include "tools/render/Scene.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct BenchOptions {
   std::string plugin;
@@ -52,17 +52,6 @@ struct BenchOptions {
 // Wall time by default; with --cpu-clock the process's CPU time (every thread,
 // the software renderer's included), which a busy machine disturbs far less.
 bool g_cpuClock = false;
-
-double NowMs() {
-#ifndef _WIN32  // MinGW has no process CPU clock without winpthreads
-  if (g_cpuClock) {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-  }
-#endif
-  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-}
 
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
@@ -181,10 +170,10 @@ double Median(std::vector<double> v) {
 
 double TimeMs(const std::function<void()>& work) {
   glFinish();
-  const double t0 = NowMs();
+  const double t0 = zyk::platform::NowMs(g_cpuClock);
   work();
   glFinish();
-  return NowMs() - t0;
+  return zyk::platform::NowMs(g_cpuClock) - t0;
 }
 
 // Consecutive frames of the scene, made at no more than 1080p and scaled up: big
@@ -210,7 +199,7 @@ using TakeTimes = void (*)(double*);
 struct Measured {
   bool ok = false;
   double plugin = 0, copy = 0;  // medians, ms
-  double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  double stages[zyk::kFrameStageCount] = {};
 };
 
 // Settings by name and value, as --set gives them.
@@ -239,8 +228,8 @@ Measured Measure(zhost::PluginLibrary& lib, zbench::CopyFloor& floor,
       lib.SetFloat(inst, s.index, s.value);
   }
   std::vector<double> plugin, copy;
-  std::vector<double> stages[8];
-  double discard[8];
+  std::vector<double> stages[zyk::kFrameStageCount];
+  double discard[zyk::kFrameStageCount];
   if (takeTimes) takeTimes(discard);
   bool ok = true;
   for (int f = 0; f < warmup + frames && ok; ++f) {
@@ -262,12 +251,12 @@ Measured Measure(zhost::PluginLibrary& lib, zbench::CopyFloor& floor,
       ok = result == FF_SUCCESS;
     }
     const double floorMs = TimeMs([&] { floor.Draw(input.name(), target.fbo(), w, h); });
-    double stageMs[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    double stageMs[zyk::kFrameStageCount] = {};
     if (takeTimes) takeTimes(stageMs);
     if (f >= warmup) {
       plugin.push_back(ms);
       copy.push_back(floorMs);
-      for (int i = 0; i < 8; ++i) stages[i].push_back(stageMs[i]);
+      for (int i = 0; i < zyk::kFrameStageCount; ++i) stages[i].push_back(stageMs[i]);
     }
   }
   lib.Deinstantiate(inst);
@@ -275,7 +264,7 @@ Measured Measure(zhost::PluginLibrary& lib, zbench::CopyFloor& floor,
   out.ok = true;
   out.plugin = Median(plugin);
   out.copy = Median(copy);
-  for (int i = 0; i < 8; ++i) out.stages[i] = Median(stages[i]);
+  for (int i = 0; i < zyk::kFrameStageCount; ++i) out.stages[i] = Median(stages[i]);
   return out;
 }
 
@@ -372,7 +361,6 @@ int main(int argc, char** argv) {
   const auto takeTimes = reinterpret_cast<TakeTimes>(lib->Symbol("ZykiBenchTakePassTimes"));
   using UseCpuClock = void (*)(int);
   if (const auto useCpu = reinterpret_cast<UseCpuClock>(lib->Symbol("ZykiBenchUseCpuClock"))) useCpu(o.cpuClock);
-  static const char* const kStages[8] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
   int failures = 0;
   if (o.materials) {
     const int w = o.sizesGiven ? o.sizes.front().first : 1920, h = o.sizesGiven ? o.sizes.front().second : 1080;
@@ -387,7 +375,7 @@ int main(int argc, char** argv) {
     std::printf("%dx%d, walking figure, Scope Person, Debris 1, %d warm-up frames\n", w, h, warmup);
     std::printf("%-11s %12s %8s", "material", "frame ms", "x none");
     if (takeTimes)
-      for (const char* stage : kStages) std::printf(" %8s", stage);
+      for (const char* stage : zyk::kFrameStageNames) std::printf(" %8s", stage);
     std::printf("\n");
     static const char* const kMaterials[11] = {"None",  "Fragment", "Solid",  "Leaf Paper", "Water",  "Viscous",
                                                "Gas Fire", "Light", "Sparks", "Sand Dust",  "Digital"};
@@ -415,7 +403,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%-11s %12s %12s %8s", "size", "plug-in ms", "copy ms", "ratio");
   if (takeTimes)
-    for (const char* stage : kStages) std::printf(" %8s", stage);
+    for (const char* stage : zyk::kFrameStageNames) std::printf(" %8s", stage);
   std::printf("\n");
   std::fflush(stdout);
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ffgl/ScopedBindings.h"
-#include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisRenderProgram.h"
 #include "pipeline/PassDraw.h"
 
 namespace zyk {

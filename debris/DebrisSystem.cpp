@@ -14,7 +14,7 @@
 #include "ffgl/ScreenQuad.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
-#include "framework/shaders/DebrisRender.h"
+#include "framework/shaders/DebrisRenderProgram.h"
 #include "framework/shaders/DebrisSimulationProgram.h"
 
 namespace zyk {
@@ -202,8 +202,8 @@ void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
 
   const int write = 1 - read_;
   DebrisSimulationInputs in;
-  in.effect = effect->texture;
-  for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture;
+  in.effect = effect->texture();
+  for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture();
   in.physics = ctx.physField;
   in.field = ctx.maskField;
   in.useMotion = ctx.motionField != 0;
@@ -230,24 +230,24 @@ void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
 void DebrisSystem::RunAtlasPass(const FrameContext& ctx, float aspect) {
   const int write = 1 - read_;
   DebrisAtlasInputs in;
-  in.effect = effectTarget_.Target()->texture;
-  in.prevAtlas = atlas_[read_].texture;
-  in.s0 = state_[write][0].texture;
-  in.s2 = state_[write][2].texture;
+  in.effect = effectTarget_.Target()->texture();
+  in.prevAtlas = atlas_[read_].texture();
+  in.s0 = state_[write][0].texture();
+  in.s2 = state_[write][2].texture();
   in.aspect = aspect;
   DrawDebrisAtlas(atlas_[write], *builder_.Ready(kAtlasKey), *ctx.quad, in);
 }
 
 void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row) {
   DebrisRenderInputs in;
-  in.effect = effectTarget_.Target()->texture;
-  in.atlas = atlas_[read_].texture;
-  for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture;
+  in.effect = effectTarget_.Target()->texture();
+  in.atlas = atlas_[read_].texture();
+  for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture();
   in.lastDt = ctx.dt;
   in.aspect = aspect;
   in.ptime = clock_;
   in.material = &kDebrisMaterials[row];
-  in.bins = bins_.texture;
+  in.bins = bins_.texture();
   DrawDebrisBins(bins_, *builder_.Ready(kBinKey), *ctx.quad, in);
   const ffglex::GlProgram& program = RenderProgramFor(row);
   if (&program != builder_.Ready(kRenderKey)) ++materialCopyFrames_;

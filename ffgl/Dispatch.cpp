@@ -259,6 +259,22 @@ bool NeedsInstance(FFUInt32 code) {
   }
 }
 
+// Hosts ask twice: first without a buffer to learn the size, then with a
+// buffer of width * height * 4 bytes that this copies into, and nothing more.
+FFMixed Thumbnail(GetThumbnailStruct* out) {
+  if (!out) return Fail();
+  const PluginThumbnail none;
+  const PluginThumbnail& t = g_CurrPluginInfo ? g_CurrPluginInfo->GetThumbnail() : none;
+  const bool has = t.rgba && t.width > 0 && t.height > 0;
+  out->width = has ? t.width : 0;
+  out->height = has ? t.height : 0;
+  if (!has) return Fail();
+  if (out->rgbaPixelBuffer) {
+    std::memcpy(out->rgbaPixelBuffer, t.rgba, static_cast<size_t>(t.width) * t.height * 4);
+  }
+  return Uint(FF_SUCCESS);
+}
+
 FFMixed DispatchGlobal(FFUInt32 code, FFMixed in, FFInstanceID id) {
   switch (code) {
     case FF_GET_INFO:
@@ -330,7 +346,9 @@ FFMixed DispatchGlobal(FFUInt32 code, FFMixed in, FFInstanceID id) {
       if (!s || !PrototypeParam(s->parameterNumber)) return Fail();
       return Uint(CopyString(std::string(), s));
     }
-    default:  // retired codes, thumbnails, file extensions, separators, unknown codes
+    case FF_GET_THUMBNAIL:
+      return Thumbnail(static_cast<GetThumbnailStruct*>(in.PointerValue));
+    default:  // retired codes, file extensions, separators, unknown codes
       return Fail();
   }
 }

@@ -44,20 +44,19 @@ std::string ProgramInfoLog(uint32_t program) {
 
 namespace {
 
-GLuint CompileStage(GLenum stage, const std::string& text, const char* heading, std::string* log) {
-  GLuint shader = glCreateShader(stage);
-  if (!shader) return 0;
+ShaderObject CompileStage(GLenum stage, const std::string& text, const char* heading, std::string* log) {
+  ShaderObject shader = MakeShader(stage);
+  if (!shader) return shader;
   const char* src = text.c_str();
-  glShaderSource(shader, 1, &src, nullptr);
-  glCompileShader(shader);
+  glShaderSource(shader.name(), 1, &src, nullptr);
+  glCompileShader(shader.name());
   GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  glGetShaderiv(shader.name(), GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    const std::string message = ShaderInfoLog(shader);
+    const std::string message = ShaderInfoLog(shader.name());
     WriteShaderLog(heading, message);
     if (log) *log = message;
-    glDeleteShader(shader);
-    return 0;
+    return ShaderObject();
   }
   return shader;
 }
@@ -74,85 +73,56 @@ std::string ShaderTextForCurrentContext(const std::string& text) {
   return CurrentContextIsEs() ? zyk::ToGlslEs300(text) : text;
 }
 
-GlProgram::~GlProgram() { Release(); }
-
-GlProgram::GlProgram(GlProgram&& o) noexcept : name_(std::exchange(o.name_, 0u)) {}
-
-GlProgram& GlProgram::operator=(GlProgram&& o) noexcept {
-  if (this != &o) {
-    Release();
-    name_ = std::exchange(o.name_, 0u);
-  }
-  return *this;
-}
-
 bool GlProgram::Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log) {
   Release();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, ShaderTextForCurrentContext(vertexText), "Vertex Shader error:", log);
+  const ShaderObject vs =
+      CompileStage(GL_VERTEX_SHADER, ShaderTextForCurrentContext(vertexText), "Vertex Shader error:", log);
   if (!vs) return false;
-  GLuint fs =
+  const ShaderObject fs =
       CompileStage(GL_FRAGMENT_SHADER, ShaderTextForCurrentContext(fragmentText), "Fragment Shader error:", log);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  GLuint program = glCreateProgram();
-  if (!program) {
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return false;
-  }
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glBindAttribLocation(program, 0, "vPosition");
-  glBindAttribLocation(program, 1, "vUV");
-  glLinkProgram(program);
-  glDetachShader(program, vs);
-  glDetachShader(program, fs);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  if (!fs) return false;
+  ProgramObject program = MakeProgram();
+  if (!program) return false;
+  glAttachShader(program.name(), vs.name());
+  glAttachShader(program.name(), fs.name());
+  glBindAttribLocation(program.name(), 0, "vPosition");
+  glBindAttribLocation(program.name(), 1, "vUV");
+  glLinkProgram(program.name());
+  glDetachShader(program.name(), vs.name());
+  glDetachShader(program.name(), fs.name());
   GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program.name(), GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
-    const std::string message = ProgramInfoLog(program);
+    const std::string message = ProgramInfoLog(program.name());
     WriteShaderLog("Program link error:", message);
     if (log) *log = message;
-    glDeleteProgram(program);
     return false;
   }
-  name_ = program;
+  program_ = std::move(program);
   return true;
 }
 
-void GlProgram::Adopt(uint32_t linkedProgram) {
-  Release();
-  name_ = linkedProgram;
-}
+void GlProgram::Adopt(ProgramObject linkedProgram) { program_ = std::move(linkedProgram); }
 
-void GlProgram::Release() {
-  if (name_) {
-    glDeleteProgram(name_);
-    name_ = 0;
-  }
-}
+void GlProgram::Release() { program_.Reset(); }
 
 void GlProgram::SetFloat(const char* n, float v) const {
-  GLint loc = glGetUniformLocation(name_, n);
+  GLint loc = glGetUniformLocation(program_.name(), n);
   if (loc >= 0) glUniform1f(loc, v);
 }
 
 void GlProgram::SetVec2(const char* n, float x, float y) const {
-  GLint loc = glGetUniformLocation(name_, n);
+  GLint loc = glGetUniformLocation(program_.name(), n);
   if (loc >= 0) glUniform2f(loc, x, y);
 }
 
 void GlProgram::SetVec4(const char* n, float x, float y, float z, float w) const {
-  GLint loc = glGetUniformLocation(name_, n);
+  GLint loc = glGetUniformLocation(program_.name(), n);
   if (loc >= 0) glUniform4f(loc, x, y, z, w);
 }
 
 void GlProgram::SetInt(const char* n, int v) const {
-  GLint loc = glGetUniformLocation(name_, n);
+  GLint loc = glGetUniformLocation(program_.name(), n);
   if (loc >= 0) glUniform1i(loc, v);
 }
 

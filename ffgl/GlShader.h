@@ -4,25 +4,22 @@
 #include <cstdint>
 #include <string>
 
+#include "ffgl/GlObject.h"
+
 namespace ffglex {
 
 class GlProgram {
  public:
   GlProgram() = default;
-  ~GlProgram();
-  GlProgram(GlProgram&& o) noexcept;
-  GlProgram& operator=(GlProgram&& o) noexcept;
-  GlProgram(const GlProgram&) = delete;
-  GlProgram& operator=(const GlProgram&) = delete;
 
   // Compiles and links; on failure writes the log to standard output (and the
   // debugger on Windows), also into *log when given, and leaves nothing allocated.
   bool Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log = nullptr);
   void Release();
-  // Takes ownership of a program that is already linked.
-  void Adopt(uint32_t linkedProgram);
-  bool IsReady() const { return name_ != 0; }
-  uint32_t name() const { return name_; }
+  // Takes over a program that is already linked.
+  void Adopt(ProgramObject linkedProgram);
+  bool IsReady() const { return program_.name() != 0; }
+  uint32_t name() const { return program_.name(); }
 
   // Uniforms by name; a name the program does not use is ignored.
   void SetFloat(const char* name, float v) const;
@@ -31,7 +28,7 @@ class GlProgram {
   void SetInt(const char* name, int v) const;
 
  private:
-  uint32_t name_ = 0;
+  ProgramObject program_;
 };
 
 // The text as the current context reads it: unchanged for desktop GL, in the

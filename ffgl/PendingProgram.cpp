@@ -24,13 +24,13 @@ bool HasExtension(const char* name) {
   return false;
 }
 
-GLuint StartStage(GLenum stage, const std::string& text) {
-  GLuint shader = glCreateShader(stage);
-  if (!shader) return 0;
+ShaderObject StartStage(GLenum stage, const std::string& text) {
+  ShaderObject shader = MakeShader(stage);
+  if (!shader) return shader;
   const std::string source = ShaderTextForCurrentContext(text);
   const char* src = source.c_str();
-  glShaderSource(shader, 1, &src, nullptr);
-  glCompileShader(shader);
+  glShaderSource(shader.name(), 1, &src, nullptr);
+  glCompileShader(shader.name());
   return shader;
 }
 
@@ -59,18 +59,18 @@ PendingProgram::~PendingProgram() { Release(); }
 
 PendingProgram::PendingProgram(PendingProgram&& o) noexcept
     : state_(std::exchange(o.state_, State::kIdle)),
-      vertex_(std::exchange(o.vertex_, 0u)),
-      fragment_(std::exchange(o.fragment_, 0u)),
-      linking_(std::exchange(o.linking_, 0u)),
+      vertex_(std::move(o.vertex_)),
+      fragment_(std::move(o.fragment_)),
+      linking_(std::move(o.linking_)),
       program_(std::move(o.program_)) {}
 
 PendingProgram& PendingProgram::operator=(PendingProgram&& o) noexcept {
   if (this != &o) {
     Release();
     state_ = std::exchange(o.state_, State::kIdle);
-    vertex_ = std::exchange(o.vertex_, 0u);
-    fragment_ = std::exchange(o.fragment_, 0u);
-    linking_ = std::exchange(o.linking_, 0u);
+    vertex_ = std::move(o.vertex_);
+    fragment_ = std::move(o.fragment_);
+    linking_ = std::move(o.linking_);
     program_ = std::move(o.program_);
   }
   return *this;
@@ -85,36 +85,37 @@ void PendingProgram::Start(const std::string& vertexText, const std::string& fra
   }
   vertex_ = StartStage(GL_VERTEX_SHADER, vertexText);
   fragment_ = StartStage(GL_FRAGMENT_SHADER, fragmentText);
-  linking_ = vertex_ && fragment_ ? glCreateProgram() : 0u;
+  if (vertex_ && fragment_) linking_ = MakeProgram();
   if (!linking_) return Fail();
-  glAttachShader(linking_, vertex_);
-  glAttachShader(linking_, fragment_);
-  glBindAttribLocation(linking_, 0, "vPosition");
-  glBindAttribLocation(linking_, 1, "vUV");
-  glLinkProgram(linking_);
+  glAttachShader(linking_.name(), vertex_.name());
+  glAttachShader(linking_.name(), fragment_.name());
+  glBindAttribLocation(linking_.name(), 0, "vPosition");
+  glBindAttribLocation(linking_.name(), 1, "vUV");
+  glLinkProgram(linking_.name());
   state_ = State::kLinking;
 }
 
 void PendingProgram::FinishLink() {
   GLint ok = GL_FALSE;
-  glGetProgramiv(linking_, GL_LINK_STATUS, &ok);
+  glGetProgramiv(linking_.name(), GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     // One entry: the stage that failed, or the link when both compiled.
-    if (StageCompiled(vertex_, "Vertex Shader error:") && StageCompiled(fragment_, "Fragment Shader error:"))
-      WriteShaderLog("Program link error:", ProgramInfoLog(linking_));
+    if (StageCompiled(vertex_.name(), "Vertex Shader error:") &&
+        StageCompiled(fragment_.name(), "Fragment Shader error:"))
+      WriteShaderLog("Program link error:", ProgramInfoLog(linking_.name()));
     return Fail();
   }
-  glDetachShader(linking_, vertex_);
-  glDetachShader(linking_, fragment_);
+  glDetachShader(linking_.name(), vertex_.name());
+  glDetachShader(linking_.name(), fragment_.name());
   DeleteStages();
-  program_.Adopt(std::exchange(linking_, 0u));
+  program_.Adopt(std::move(linking_));
   state_ = State::kLinked;
 }
 
 bool PendingProgram::Poll() {
   if (state_ == State::kLinking) {
     GLint done = GL_FALSE;
-    glGetProgramiv(linking_, kCompletionStatus, &done);
+    glGetProgramiv(linking_.name(), kCompletionStatus, &done);
     if (done == GL_TRUE) FinishLink();
   }
   return state_ == State::kLinked;
@@ -122,18 +123,18 @@ bool PendingProgram::Poll() {
 
 void PendingProgram::Fail() {
   DeleteStages();
-  if (linking_) glDeleteProgram(std::exchange(linking_, 0u));
+  linking_.Reset();
   state_ = State::kFailed;
 }
 
 void PendingProgram::DeleteStages() {
-  if (vertex_) glDeleteShader(std::exchange(vertex_, 0u));
-  if (fragment_) glDeleteShader(std::exchange(fragment_, 0u));
+  vertex_.Reset();
+  fragment_.Reset();
 }
 
 void PendingProgram::Release() {
   DeleteStages();
-  if (linking_) glDeleteProgram(std::exchange(linking_, 0u));
+  linking_.Reset();
   program_.Release();
   state_ = State::kIdle;
 }

@@ -58,7 +58,8 @@ class PendingProgram {
   void DeleteStages();
 
   State state_ = State::kIdle;
-  uint32_t vertex_ = 0, fragment_ = 0, linking_ = 0;
+  ShaderObject vertex_, fragment_;
+  ProgramObject linking_;
   GlProgram program_;
 };
 

@@ -27,9 +27,11 @@ CFFGLPluginInfo::CFFGLPluginInfo(FPCREATEINSTANCEGL factory, const PluginDescrip
   extended_.FreeFrameExtendedDataBlock = nullptr;
 }
 
-void RegisterEffectPlugin(FPCREATEINSTANCEGL factory, const PluginDescriptionText& text) {
+void RegisterEffectPlugin(FPCREATEINSTANCEGL factory, const PluginDescriptionText& text,
+                          const PluginThumbnail& thumbnail) {
   // Lives for the whole process, like the library itself.
   static std::unique_ptr<CFFGLPluginInfo> info;
   info.reset(new CFFGLPluginInfo(factory, text, 2, 1, FF_EFFECT));
+  info->SetThumbnail(thumbnail);
   g_CurrPluginInfo = info.get();
 }

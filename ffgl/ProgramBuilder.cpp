@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ffgl/GlObject.h"
 #include "ffgl/ScopedBindings.h"
 #include "ffgl/ScreenQuad.h"
 
@@ -44,11 +45,10 @@ GLsizei LookAlikeSide(int32_t side) {
   return side < 3 ? side : 3;
 }
 
-GLuint MakeTexture(uint32_t format, int32_t w, int32_t h) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  if (!texture) return 0;
-  glBindTexture(GL_TEXTURE_2D, texture);
+TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
+  TextureObject texture = MakeTexture();
+  if (!texture) return texture;
+  glBindTexture(GL_TEXTURE_2D, texture.name());
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), LookAlikeSide(w), LookAlikeSide(h), 0,
                TransferFormat(format), TransferType(format), nullptr);
   // The sampling state of every render target the passes read.
@@ -90,23 +90,22 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   const std::vector<std::string> samplers = SamplerNames(program.name());
-  std::vector<GLuint> textures;
+  std::vector<TextureObject> textures;
   for (const std::string& s : samplers) {
     const DrawShape::Input* in = FindInput(shape, s);
-    textures.push_back(in ? MakeTexture(in->format, in->width, in->height) : MakeTexture(GL_RGBA8, 0, 0));
+    textures.push_back(in ? LookAlikeTexture(in->format, in->width, in->height) : LookAlikeTexture(GL_RGBA8, 0, 0));
   }
-  const GLuint target = MakeTexture(shape.targetFormat, 3, 3);
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
+  const TextureObject target = LookAlikeTexture(shape.targetFormat, 3, 3);
+  const FramebufferObject framebuffer = MakeFramebuffer();
   {
-    ScopedFBOBinding bind(framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    ScopedFBOBinding bind(framebuffer.name());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
       glViewport(0, 0, 3, 3);
       ScopedShaderBinding use(program.name());
       for (size_t i = 0; i < textures.size(); ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glBindTexture(GL_TEXTURE_2D, textures[i].name());
         program.SetInt(samplers[i].c_str(), static_cast<int>(i));
       }
       quad.Draw();
@@ -117,9 +116,6 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
       glActiveTexture(GL_TEXTURE0);
     }
   }
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteTextures(1, &target);
-  if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 

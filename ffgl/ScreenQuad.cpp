@@ -4,8 +4,6 @@
 
 namespace ffglex {
 
-ScreenQuad::~ScreenQuad() { Release(); }
-
 bool ScreenQuad::Initialise() {
   Release();
   // x, y, z, w, u, v per vertex.
@@ -16,14 +14,14 @@ bool ScreenQuad::Initialise() {
   GLint prevVao = 0, prevBuffer = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &prevBuffer);
-  glGenVertexArrays(1, &vao_);
-  glGenBuffers(1, &vbo_);
+  vao_ = MakeVertexArray();
+  vbo_ = MakeBuffer();
   if (!vao_ || !vbo_) {
     Release();
     return false;
   }
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindVertexArray(vao_.name());
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_.name());
   glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
@@ -36,13 +34,12 @@ bool ScreenQuad::Initialise() {
 }
 
 void ScreenQuad::Release() {
-  if (vbo_) glDeleteBuffers(1, &vbo_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
-  vao_ = vbo_ = 0;
+  vbo_.Reset();
+  vao_.Reset();
 }
 
 void ScreenQuad::Draw() const {
-  glBindVertexArray(vao_);
+  glBindVertexArray(vao_.name());
   glDrawArrays(GL_TRIANGLES, 0, 6);
   glBindVertexArray(0);
 }

@@ -1,25 +1,21 @@
 // The full-screen quad: two triangles with position (location 0) and uv (location 1).
 #pragma once
 
-#include <cstdint>
+#include "ffgl/GlObject.h"
 
 namespace ffglex {
 
 class ScreenQuad {
  public:
-  ScreenQuad() = default;
-  ~ScreenQuad();
-  ScreenQuad(const ScreenQuad&) = delete;
-  ScreenQuad& operator=(const ScreenQuad&) = delete;
-
   bool Initialise();
   void Release();
-  bool IsReady() const { return vao_ != 0; }
+  bool IsReady() const { return static_cast<bool>(vao_); }
   // Binds the vertex array, draws six vertices, unbinds.
   void Draw() const;
 
  private:
-  uint32_t vao_ = 0, vbo_ = 0;
+  VertexArrayObject vao_;
+  BufferObject vbo_;
 };
 
 }  // namespace ffglex

@@ -30,35 +30,32 @@ float BodyPhysics::DriveInertia(float inertia) {
 
 namespace {
 
-// A framebuffer that writes a to output 0 and b to output 1; 0 when incomplete.
-uint32_t MakeTwoTargetFramebuffer(const RenderTarget& a, const RenderTarget& b) {
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
-  if (!fbo) return 0;
+// A framebuffer that writes a to output 0 and b to output 1; empty when incomplete.
+ffglex::FramebufferObject MakeTwoTargetFramebuffer(const RenderTarget& a, const RenderTarget& b) {
+  ffglex::FramebufferObject fbo = ffglex::MakeFramebuffer();
+  if (!fbo) return fbo;
   GLenum status = 0;
   {
-    ffglex::ScopedFBOBinding bind(fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, b.texture, 0);
+    ffglex::ScopedFBOBinding bind(fbo.name());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, b.texture(), 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
-  if (status == GL_FRAMEBUFFER_COMPLETE) return fbo;
-  glDeleteFramebuffers(1, &fbo);
-  return 0;
+  if (status != GL_FRAMEBUFFER_COMPLETE) fbo.Reset();
+  return fbo;
 }
 
 }  // namespace
 
 bool BodyPhysics::MakePairFramebuffer(int index) {
   pairFramebuffer_[index] = MakeTwoTargetFramebuffer(physics_[index], springVelocity_[index]);
-  return pairFramebuffer_[index] != 0;
+  return static_cast<bool>(pairFramebuffer_[index]);
 }
 
 void BodyPhysics::ReleasePrePassTargets() {
-  if (prePassFramebuffer_) glDeleteFramebuffers(1, &prePassFramebuffer_);
-  prePassFramebuffer_ = 0;
+  prePassFramebuffer_.Reset();
   signal_.Release();
   spread_.Release();
 }
@@ -68,14 +65,11 @@ bool BodyPhysics::MakePrePassTargets(int32_t w, int32_t h) {
   if (signal_.Make(w, h, GL_RGBA32F) && spread_.Make(w, h, GL_RGBA16F))
     prePassFramebuffer_ = MakeTwoTargetFramebuffer(signal_, spread_);
   if (!prePassFramebuffer_) ReleasePrePassTargets();
-  return prePassFramebuffer_ != 0;
+  return static_cast<bool>(prePassFramebuffer_);
 }
 
 void BodyPhysics::ReleasePairFramebuffers() {
-  for (uint32_t& fbo : pairFramebuffer_) {
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    fbo = 0;
-  }
+  for (ffglex::FramebufferObject& fbo : pairFramebuffer_) fbo.Reset();
 }
 
 bool BodyPhysics::MakeTargets(int32_t w, int32_t h) {
@@ -120,22 +114,22 @@ uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
   const RenderTarget& target = physics_[write];
   const float warm = WarmFlag(warmup_);
   if (UsesSignalPrePass()) {
-    const uint32_t tex[] = {ctx.maskField, springVelocity_[newest_].texture, physics_[newest_].texture};
-    DrawPass(prePassFramebuffer_, signal_.width, signal_.height, signalProgram_, tex, *ctx.quad,
+    const uint32_t tex[] = {ctx.maskField, springVelocity_[newest_].texture(), physics_[newest_].texture()};
+    DrawPass(prePassFramebuffer_.name(), signal_.width(), signal_.height(), signalProgram_, tex, *ctx.quad,
              [&](const ffglex::GlProgram& p) {
       p.SetInt("fieldTex", 0);
       p.SetInt("physVTex", 1);
       p.SetInt("physTex", 2);
       p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
     });
-    const uint32_t stepTex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture,
-                                signal_.texture, spread_.texture};
-    DrawPass(pairFramebuffer_[write], target.width, target.height, stepProgram_, stepTex, *ctx.quad,
+    const uint32_t stepTex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture(),
+                                signal_.texture(), spread_.texture()};
+    DrawPass(pairFramebuffer_[write].name(), target.width(), target.height(), stepProgram_, stepTex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
     ++prePassSteps_;
   } else {
-    const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture, springVelocity_[newest_].texture};
-    DrawPass(pairFramebuffer_[write], target.width, target.height, program_, tex, *ctx.quad,
+    const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture()};
+    DrawPass(pairFramebuffer_[write].name(), target.width(), target.height(), program_, tex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
   }
   newest_ = write;
@@ -148,8 +142,8 @@ void BodyPhysics::LoadNewestForTesting(const float* physics, const float* spring
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   for (const auto& [target, texels] : {std::make_pair(&physics_[newest_], physics),
                                        std::make_pair(&springVelocity_[newest_], springVelocity)}) {
-    glBindTexture(GL_TEXTURE_2D, target->texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target->width, target->height, GL_RGBA, GL_FLOAT, texels);
+    glBindTexture(GL_TEXTURE_2D, target->texture());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target->width(), target->height(), GL_RGBA, GL_FLOAT, texels);
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ffgl/GlObject.h"
 #include "ffgl/GlShader.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
@@ -21,8 +22,8 @@ class BodyPhysics {
   // One step from the previous frame's targets; returns the new physField.
   uint32_t Run(const FrameContext& ctx, float inertia);
   void Release();
-  uint32_t Newest() const { return physics_[newest_].texture; }
-  uint32_t NewestSpringVelocity() const { return springVelocity_[newest_].texture; }
+  uint32_t Newest() const { return physics_[newest_].texture(); }
+  uint32_t NewestSpringVelocity() const { return springVelocity_[newest_].texture(); }
   // Steps that read the pre-pass targets, made and drawn in that step; a test
   // that compares the two ways needs to know the fast one ran.
   uint32_t PrePassSteps() const { return prePassSteps_; }
@@ -57,10 +58,10 @@ class BodyPhysics {
   ffglex::GlProgram stepProgram_;    // the physics reading the pre-pass targets
   RenderTarget signal_;  // 32-bit float: (signal, its x and y differences, previous signal)
   RenderTarget spread_;  // what the neighbour spread reads: (soft mask, body velocity, 0), as stored
-  uint32_t prePassFramebuffer_ = 0;  // writes signal_ (output 0) and spread_ (output 1)
+  ffglex::FramebufferObject prePassFramebuffer_;  // writes signal_ (output 0) and spread_ (output 1)
   RenderTarget physics_[2], springVelocity_[2];
   // Index i draws into physics_[i] (attachment 0) and springVelocity_[i] (attachment 1).
-  uint32_t pairFramebuffer_[2] = {0, 0};
+  ffglex::FramebufferObject pairFramebuffer_[2];
   int newest_ = 0;
   int warmup_ = 0;
   uint32_t prePassSteps_ = 0;

@@ -30,7 +30,7 @@ uint32_t InertiaLowPass::Run(const FrameContext& ctx, uint32_t physField) {
     p.SetInt("physTex", 0);
     p.SetFloat("aspYX", AspectYX(ctx));
   });
-  return target_.texture;
+  return target_.texture();
 }
 
 void InertiaLowPass::Release() {

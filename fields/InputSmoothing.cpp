@@ -55,7 +55,7 @@ uint32_t InputSmoothing::Run(const FrameContext& ctx, float aminEdge, MotionReve
 
   const int write = 1 - newest_;
   {
-    const uint32_t tex[] = {ctx.input, pair_[newest_].texture};
+    const uint32_t tex[] = {ctx.input, pair_[newest_].texture()};
     DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("inputTexture", 0);
       p.SetInt("prevTex", 1);
@@ -66,8 +66,8 @@ uint32_t InputSmoothing::Run(const FrameContext& ctx, float aminEdge, MotionReve
   const int previous = newest_;
   newest_ = write;
   DropWarmup(warmup_);
-  if (revealRuns) reveal.Run(ctx, pair_[newest_].texture, pair_[previous].texture, warmup_);
-  return pair_[newest_].texture;
+  if (revealRuns) reveal.Run(ctx, pair_[newest_].texture(), pair_[previous].texture(), warmup_);
+  return pair_[newest_].texture();
 }
 
 void InputSmoothing::Release() {

@@ -38,7 +38,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
     });
   }
   {
-    const uint32_t tex[] = {build_.texture};
+    const uint32_t tex[] = {build_.texture()};
     DrawPass(blurScratch_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("src", 0);
       p.SetVec2("dir", ctx.fieldTexelX, 0.0f);
@@ -46,7 +46,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
     });
   }
   {
-    const uint32_t tex[] = {blurScratch_.texture};
+    const uint32_t tex[] = {blurScratch_.texture()};
     DrawPass(build_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("src", 0);
       p.SetVec2("dir", 0.0f, ctx.fieldTexelY);
@@ -55,7 +55,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
   }
   const int write = 1 - newest_;
   {
-    const uint32_t tex[] = {build_.texture, history_[newest_].texture};
+    const uint32_t tex[] = {build_.texture(), history_[newest_].texture()};
     const float amin = ctx.params.edgeSmooth.Or(0.8f) > 0.001f ? aminEdge : 1.0f;
     DrawPass(history_[write], smoothProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("curTex", 0);
@@ -66,7 +66,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
   }
   newest_ = write;
   DropWarmup(warmup_);
-  return history_[newest_].texture;
+  return history_[newest_].texture();
 }
 
 void MaskField::Release() {

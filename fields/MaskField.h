@@ -25,7 +25,7 @@ class MaskField {
   uint32_t Run(const FrameContext& ctx, float aminEdge);
   void Release();
 
-  uint32_t Newest() const { return history_[newest_].texture; }
+  uint32_t Newest() const { return history_[newest_].texture(); }
 
  private:
   ffglex::GlProgram buildProgram_, blurProgram_, smoothProgram_;

@@ -30,7 +30,7 @@ uint32_t MotionField::Run(const FrameContext& ctx) {
   const float sens = std::clamp(ctx.params.motionSens.Or(0.5f), 0.0f, 1.0f);
   const float decay = Decay(ctx.params.motionDecay.Or(0.9f), ctx.dtPrev);
   const int write = 1 - newest_;
-  const uint32_t tex[] = {ctx.input, pair_[newest_].texture};
+  const uint32_t tex[] = {ctx.input, pair_[newest_].texture()};
   DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("inputTexture", 0);
     p.SetInt("prevTex", 1);
@@ -42,7 +42,7 @@ uint32_t MotionField::Run(const FrameContext& ctx) {
   });
   newest_ = write;
   DropWarmup(warmup_);
-  return pair_[newest_].texture;
+  return pair_[newest_].texture();
 }
 
 void MotionField::Release() {

@@ -17,7 +17,7 @@ class MotionField {
   bool MakeTargets(int32_t w, int32_t h);
   uint32_t Run(const FrameContext& ctx);
   void Release();
-  uint32_t Newest() const { return pair_[newest_].texture; }
+  uint32_t Newest() const { return pair_[newest_].texture(); }
 
   // decay = clamp(Motion_Decay, 0, 0.999)^(60 dt_prev), in double precision.
   static float Decay(float motionDecay, float dtPrev);

@@ -55,11 +55,11 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   }
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];
-  const uint32_t tex[] = {change_.texture, targets_[newest_].texture};
+  const uint32_t tex[] = {change_.texture(), targets_[newest_].texture()};
   DrawPass(target, *builder_.Ready(kRevealKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("changeTex", 0);
     p.SetInt("histTex", 1);
-    p.SetVec2("texel", 1.0f / static_cast<float>(target.width), 1.0f / static_cast<float>(target.height));
+    p.SetVec2("texel", 1.0f / static_cast<float>(target.width()), 1.0f / static_cast<float>(target.height()));
     p.SetFloat("decay", decay);
     p.SetFloat("warm", warm);
   });

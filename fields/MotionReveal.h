@@ -36,7 +36,7 @@ class MotionReveal {
   void RestartWarmup() { warmup_ = 2; }
 
   // The newest reveal target's texture, 0 when there is none.
-  uint32_t Newest() const { return targets_[newest_].texture; }
+  uint32_t Newest() const { return targets_[newest_].texture(); }
   bool Failed() const;
   // How many frames the change marks were made and counted (for the tests'
   // proof that the two-pass reveal drew the frame).

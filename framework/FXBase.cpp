@@ -142,20 +142,8 @@ bool FXBase::BrokenForTesting(const char* program) const {
 }
 
 void FXBase::Release() {
-  mainVariants_.Release();
-  inputSmoothing_.Release();
-  reveal_.Release();
-  mask_.Release();
-  motion_.Release();
+  // The next GL initialisation and its first frames make everything again.
+  std::apply([](auto&... holder) { (holder.Release(), ...); }, GlHolders());
   interval_.Reset();
-  physics_.Release();
-  inertia_.Release();
-  scaled_.Release();
-  debris_.Release();
   grid_.Reset();
-  history_.Release();
-  pre_.Release();
-  state_.Release();
-  perf_.Release();
-  builder_.Release();
 }

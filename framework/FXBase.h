@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "debris/DebrisSystem.h"
 #include "ffgl/ProgramBuilder.h"
@@ -176,6 +177,11 @@ class FXBase : public ffglqs::Effect {
   zyk::DebrisSystem debris_{builder_};
   zyk::FieldGrid grid_;
   zyk::PerfLog perf_;
+  // Every member that holds GL objects: GL release gives each of them back.
+  auto GlHolders() {
+    return std::tie(mainVariants_, inputSmoothing_, reveal_, mask_, motion_, physics_, inertia_, scaled_, debris_,
+                    history_, pre_, state_, perf_, builder_);
+  }
 
   float barCounter_ = 0.0f;
   float lastBarPhase_ = 0.0f;

@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "host/Fail.h"
 #include "host/GlContext.h"
 
 namespace zhost {
@@ -26,11 +27,6 @@ class EglContext final : public GlContext {
   EGLDisplay display_;
   EGLContext context_;
 };
-
-bool Fail(std::string* error, const std::string& what) {
-  if (error) *error = what;
-  return false;
-}
 
 }  // namespace
 

@@ -4,15 +4,17 @@
 // module switches it on; the product never does.
 #pragma once
 
+#include "pipeline/FrameStages.h"
+
 namespace zyk {
 
-// slot 0..7 begins that stage; -1 ends the frame's last stage.
+// slot (a FrameStage) begins that stage; -1 ends the frame's last stage.
 void BenchSlot(int slot);
 // Switched on by the benchmark module at load.
 void EnableBenchSlots();
 // Process CPU time instead of wall time (the benchmark's --cpu-clock).
 void UseCpuClockForBench(bool on);
-// Takes and clears the sums: stab, fields, hist, pre, state, main, blit, debris.
-void TakeBenchTimes(double out[8]);
+// Takes and clears the sums, one per stage in FrameStage order.
+void TakeBenchTimes(double out[kFrameStageCount]);
 
 }  // namespace zyk

@@ -9,6 +9,7 @@
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
+#include "pipeline/FrameStages.h"
 #include "pipeline/InputTexture.h"
 #include "pipeline/PassTimer.h"
 #include "pipeline/RenderScale.h"
@@ -182,7 +183,7 @@ void FXBase::RunMainStage(const zyk::FrameContext& ctx) {
     DrawMainPass(ctx);
     return;
   }
-  ffglex::ScopedFBOBinding bind(target->framebuffer);
+  ffglex::ScopedFBOBinding bind(target->framebuffer());
   glViewport(0, 0, ctx.renderWidth, ctx.renderHeight);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -221,22 +222,22 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
   builder_.Poll(Quad());
-  TimerSlot(0);
+  TimerSlot(zyk::kStageStab);
   RunStabStage(ctx);
-  TimerSlot(1);
+  TimerSlot(zyk::kStageFields);
   RunFieldStage(ctx);
-  TimerSlot(2);
+  TimerSlot(zyk::kStageHistory);
   RunHistoryStage(ctx);
-  TimerSlot(3);
+  TimerSlot(zyk::kStagePre);
   RunPreStage(ctx);
-  TimerSlot(4);
+  TimerSlot(zyk::kStageState);
   RunStateStage(ctx);
-  TimerSlot(5);
+  TimerSlot(zyk::kStageMain);
   ChooseMainTarget(ctx);
   RunMainStage(ctx);
-  TimerSlot(6);
+  TimerSlot(zyk::kStageBlit);
   RunBlitStage(ctx);
-  TimerSlot(7);
+  TimerSlot(zyk::kStageDebris);
   RunDebrisStage(ctx);
   EndFrame(ctx);
   return FF_SUCCESS;

@@ -59,7 +59,7 @@ void HistoryCapture::Run(FrameContext& ctx, const MemorySettings& settings) {
 
   for (int32_t i = 0; i < 4; ++i) {
     const int32_t slot = schedule_.Newest(i, n);
-    ctx.echoTex[i] = slots_[slot].texture;
+    ctx.echoTex[i] = slots_[slot].texture();
     ctx.echoAge[i] = schedule_.Age(slot, ctx.hostTime);
   }
   ctx.echoCount = n;

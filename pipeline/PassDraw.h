@@ -42,7 +42,7 @@ void DrawPass(uint32_t framebuffer, int32_t width, int32_t height, const ffglex:
 template <size_t N, typename SetUniforms>
 void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, const uint32_t (&textures)[N],
               const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
-  DrawPass(target.framebuffer, target.width, target.height, program, textures, quad,
+  DrawPass(target.framebuffer(), target.width(), target.height(), program, textures, quad,
            std::forward<SetUniforms>(setUniforms));
 }
 

@@ -7,22 +7,32 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ffgl/GlObject.h"
 #include "platform/CurrentGlContext.h"
 
 namespace zyk {
 
 namespace {
 
-constexpr int kSlots = 8;
+constexpr int kSlots = kFrameStageCount;
 constexpr uint32_t kReportEvery = 30;
 
 // Query objects are not shared between GL contexts: each context the frames
-// run in gets its own eight names, made there on first use. They are never
-// deleted; they go when their context goes.
+// run in gets its own eight, made there on first use. They are kept for the
+// process and go when their context goes.
 struct ContextQueries {
   const void* context = nullptr;
-  GLuint names[kSlots] = {};
-  bool begun = false;  // every name has been begun once, so glIsQuery knows it
+  ffglex::QueryObject queries[kSlots];
+  bool begun = false;  // every query has been begun once, so glIsQuery knows it
+
+  void Make() {
+    for (ffglex::QueryObject& q : queries) q = ffglex::MakeQuery();
+    begun = false;
+  }
+  // Without deleting: at the library's unload, or when the context is gone.
+  void Forget() {
+    for (ffglex::QueryObject& q : queries) q.Forget();
+  }
 };
 
 struct PassTimes {
@@ -33,6 +43,11 @@ struct PassTimes {
   double sums[kSlots] = {};
   int active = -1;
   uint32_t framesSinceReport = 0;  // 0..kReportEvery - 1: starts again at each report
+
+  // The library is being unloaded: no context or callable GL can be assumed.
+  ~PassTimes() {
+    for (ContextQueries& q : contexts) q.Forget();
+  }
 };
 
 PassTimes g_times;
@@ -45,17 +60,18 @@ ContextQueries& QueriesOfCurrentContext() {
   if (g_times.current && g_times.current->context == context) return *g_times.current;
   for (ContextQueries& q : g_times.contexts) {
     if (q.context != context) continue;
-    if (q.begun && !glIsQuery(q.names[0])) {
-      glGenQueries(kSlots, q.names);
-      q.begun = false;
+    if (q.begun && !glIsQuery(q.queries[0].name())) {
+      // The numbers are a new context's now, perhaps its own objects.
+      q.Forget();
+      q.Make();
     }
     return q;
   }
-  ContextQueries fresh;
+  g_times.contexts.emplace_back();
+  ContextQueries& fresh = g_times.contexts.back();
   fresh.context = context;
-  glGenQueries(kSlots, fresh.names);
-  g_times.contexts.push_back(fresh);
-  return g_times.contexts.back();
+  fresh.Make();
+  return fresh;
 }
 
 void EndActive() {
@@ -74,8 +90,8 @@ void PassTimerSwitch(int slot) {
     g_times.current = &QueriesOfCurrentContext();
   }
   EndActive();
-  glBeginQuery(GL_TIME_ELAPSED, g_times.current->names[slot]);
-  if (slot == 0) g_times.current->begun = true;  // glIsQuery knows names[0] from now on
+  glBeginQuery(GL_TIME_ELAPSED, g_times.current->queries[slot].name());
+  if (slot == 0) g_times.current->begun = true;  // glIsQuery knows queries[0] from now on
   g_times.pending[slot] = true;
   g_times.active = slot;
 }
@@ -87,7 +103,7 @@ void PassTimeReport() {
     for (int i = 0; i < kSlots; ++i) {
       if (!g_times.pending[i]) continue;
       GLuint64 ns = 0;
-      glGetQueryObjectui64v(g_times.current->names[i], GL_QUERY_RESULT, &ns);  // waits for the GPU
+      glGetQueryObjectui64v(g_times.current->queries[i].name(), GL_QUERY_RESULT, &ns);  // waits for the GPU
       g_times.sums[i] += static_cast<double>(ns) / 1e6;
       g_times.pending[i] = false;
     }
@@ -96,11 +112,13 @@ void PassTimeReport() {
   g_times.current = nullptr;
   if (++g_times.framesSinceReport < kReportEvery) return;
   g_times.framesSinceReport = 0;
-  const double* s = g_times.sums;
-  std::fprintf(stderr,
-               "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
-               s[0] / kReportEvery, s[1] / kReportEvery, s[2] / kReportEvery, s[3] / kReportEvery,
-               s[4] / kReportEvery, s[5] / kReportEvery, s[6] / kReportEvery, s[7] / kReportEvery);
+  // One write for the whole line, so that lines of other threads do not cut into it.
+  char line[256];
+  int used = std::snprintf(line, sizeof line, "passes ms:");
+  for (int i = 0; i < kSlots && used > 0 && used < static_cast<int>(sizeof line); ++i)
+    used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s %.3f", kFrameStageNames[i],
+                          g_times.sums[i] / kReportEvery);
+  std::fprintf(stderr, "%s\n", line);
   for (double& sum : g_times.sums) sum = 0.0;
 }
 

@@ -5,9 +5,11 @@
 // on the host's thread. Off, each call costs one flag test.
 #pragma once
 
+#include "pipeline/FrameStages.h"
+
 namespace zyk {
 
-// Ends the running slot's query and begins slot's (0..7).
+// Ends the running slot's query and begins slot's (a FrameStage).
 void PassTimerSwitch(int slot);
 // Ends the running query, waits for this frame's results, writes the line every 30 frames.
 void PassTimeReport();

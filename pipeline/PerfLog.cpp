@@ -104,25 +104,25 @@ void PerfLog::FrameStart() {
   }
   frameStart_ = now;
   if (!queriesMade_) {
-    glGenQueries(kPairs, begin_);
-    glGenQueries(kPairs, end_);
+    for (ffglex::QueryObject& q : begin_) q = ffglex::MakeQuery();
+    for (ffglex::QueryObject& q : end_) q = ffglex::MakeQuery();
     queriesMade_ = true;
     std::fill(pending_, pending_ + kPairs, false);
     current_ = 0;
   }
   PollStamps();
-  if (!pending_[current_]) glQueryCounter(begin_[current_], GL_TIMESTAMP);
+  if (!pending_[current_]) glQueryCounter(begin_[current_].name(), GL_TIMESTAMP);
 }
 
 void PerfLog::PollStamps() {
   for (int i = 0; i < kPairs; ++i) {
     if (!pending_[i]) continue;
     GLint available = 0;
-    glGetQueryObjectiv(end_[i], GL_QUERY_RESULT_AVAILABLE, &available);
+    glGetQueryObjectiv(end_[i].name(), GL_QUERY_RESULT_AVAILABLE, &available);
     if (!available) continue;  // a slow driver: this sample waits for a later frame
     GLuint64 begin = 0, end = 0;
-    glGetQueryObjectui64v(begin_[i], GL_QUERY_RESULT, &begin);
-    glGetQueryObjectui64v(end_[i], GL_QUERY_RESULT, &end);
+    glGetQueryObjectui64v(begin_[i].name(), GL_QUERY_RESULT, &begin);
+    glGetQueryObjectui64v(end_[i].name(), GL_QUERY_RESULT, &end);
     pending_[i] = false;
     if (begin >= end) continue;
     const double ms = static_cast<double>(end - begin) / 1e6;
@@ -136,7 +136,7 @@ void PerfLog::FrameEnd(int32_t vw, int32_t vh, float renderScale) {
   if (!active_) return;
   const double now = g_clock();
   if (queriesMade_ && !pending_[current_]) {
-    glQueryCounter(end_[current_], GL_TIMESTAMP);
+    glQueryCounter(end_[current_].name(), GL_TIMESTAMP);
     pending_[current_] = true;
     current_ = (current_ + 1) % kPairs;
   }
@@ -163,13 +163,9 @@ void PerfLog::WriteLine(double now, int32_t vw, int32_t vh, float renderScale) {
 }
 
 void PerfLog::Release() {
-  if (queriesMade_) {
-    glDeleteQueries(kPairs, begin_);
-    glDeleteQueries(kPairs, end_);
-  }
+  for (ffglex::QueryObject& q : begin_) q.Reset();
+  for (ffglex::QueryObject& q : end_) q.Reset();
   queriesMade_ = false;
-  std::fill(begin_, begin_ + kPairs, 0u);
-  std::fill(end_, end_ + kPairs, 0u);
   std::fill(pending_, pending_ + kPairs, false);
   current_ = 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ffgl/GlObject.h"
+
 namespace zyk {
 
 class PerfLog {
@@ -15,7 +17,7 @@ class PerfLog {
   // At the start of a frame (after the viewport is saved) and as its last step.
   void FrameStart();
   void FrameEnd(int32_t viewportWidth, int32_t viewportHeight, float renderScale);
-  // Deletes the timestamp queries; the instance's context must be current.
+  // Deletes the timestamp queries (in their own context, see ffgl/GlObject.h).
   void Release();
   bool Active() const { return active_; }
 
@@ -28,7 +30,7 @@ class PerfLog {
   bool active_ = false;
   double nextCheck_ = 0.0;
   bool queriesMade_ = false;
-  uint32_t begin_[kPairs] = {}, end_[kPairs] = {};
+  ffglex::QueryObject begin_[kPairs], end_[kPairs];
   bool pending_[kPairs] = {};
   int current_ = 0;
   double frameStart_ = 0.0;

@@ -29,7 +29,7 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const ffglq
   if (size_.width <= 0) return;
 
   {
-    ffglex::ScopedFBOBinding bindTarget(target_.framebuffer);
+    ffglex::ScopedFBOBinding bindTarget(target_.framebuffer());
     glViewport(0, 0, size_.width, size_.height);
     ffglex::ScopedShaderBinding bindProgram(program_.name());
     kit.SendDefaultUniforms(program_);
@@ -40,7 +40,7 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const ffglq
     ScopedFrameSamplers samplers(program_, ctx, SamplerRole::kPre, switches);
     ctx.quad->Draw();
   }
-  ctx.preTex = target_.texture;
+  ctx.preTex = target_.texture();
   ctx.preWidth = size_.width;
   ctx.preHeight = size_.height;
 }

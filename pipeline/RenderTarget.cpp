@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <utility>
+
 #include "ffgl/ScopedBindings.h"
 #include "platform/TextureSize.h"
 
@@ -33,9 +35,28 @@ GLenum TransferType(uint32_t internalFormat) {
 
 }  // namespace
 
+RenderTarget::RenderTarget(RenderTarget&& o) noexcept
+    : texture_(std::move(o.texture_)),
+      framebuffer_(std::move(o.framebuffer_)),
+      width_(std::exchange(o.width_, 0)),
+      height_(std::exchange(o.height_, 0)),
+      internalFormat_(o.internalFormat_) {}
+
+RenderTarget& RenderTarget::operator=(RenderTarget&& o) noexcept {
+  if (this != &o) {
+    Release();
+    texture_ = std::move(o.texture_);
+    framebuffer_ = std::move(o.framebuffer_);
+    width_ = std::exchange(o.width_, 0);
+    height_ = std::exchange(o.height_, 0);
+    internalFormat_ = o.internalFormat_;
+  }
+  return *this;
+}
+
 bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   Release();
-  internalFormat = format;
+  internalFormat_ = format;
   if (w <= 0 || h <= 0) return false;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -46,13 +67,13 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   // allocated size, the framebuffer's completeness).
   GLint prevTexture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
-  glGenFramebuffers(1, &framebuffer);
-  glGenTextures(1, &texture);
-  if (!framebuffer || !texture) {
+  framebuffer_ = ffglex::MakeFramebuffer();
+  texture_ = ffglex::MakeTexture();
+  if (!framebuffer_ || !texture_) {
     Release();
     return false;
   }
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindTexture(GL_TEXTURE_2D, texture_.name());
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, TransferFormat(format), TransferType(format),
                nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -67,33 +88,37 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
 
   GLenum status = 0;
   {
-    ffglex::ScopedFBOBinding bind(framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ffglex::ScopedFBOBinding bind(framebuffer_.name());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.name(), 0);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
   if (!allocated || status != GL_FRAMEBUFFER_COMPLETE) {
     Release();
     return false;
   }
-  width = w;
-  height = h;
+  width_ = w;
+  height_ = h;
   return true;
 }
 
 void RenderTarget::Release() {
-  if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-  if (depthRenderbuffer) glDeleteRenderbuffers(1, &depthRenderbuffer);
-  if (texture) glDeleteTextures(1, &texture);
-  framebuffer = depthRenderbuffer = texture = 0;
-  width = height = 0;
+  framebuffer_.Reset();
+  texture_.Reset();
+  width_ = height_ = 0;
+}
+
+void RenderTarget::Forget() {
+  framebuffer_.Forget();
+  texture_.Forget();
+  width_ = height_ = 0;
 }
 
 void RenderTarget::ClearTransparent() const {
   if (!Exists()) return;
   GLint vp[4];
   glGetIntegerv(GL_VIEWPORT, vp);
-  ffglex::ScopedFBOBinding bind(framebuffer);
-  glViewport(0, 0, width, height);
+  ffglex::ScopedFBOBinding bind(framebuffer_.name());
+  glViewport(0, 0, width_, height_);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glViewport(vp[0], vp[1], vp[2], vp[3]);

@@ -1,25 +1,42 @@
 // A render target: one framebuffer with one colour texture (linear filtering,
-// clamp to edge). A plain handle: its owner calls Make and Release.
+// clamp to edge). Move-only; its objects go with it (see ffgl/GlObject.h).
 #pragma once
 
 #include <cstdint>
 
+#include "ffgl/GlObject.h"
+
 namespace zyk {
 
-struct RenderTarget {
-  int32_t width = 0, height = 0;
-  uint32_t internalFormat = 0;  // GL_RGBA8, GL_R8, GL_RGBA16F or GL_RGBA32F
-  uint32_t framebuffer = 0;
-  uint32_t depthRenderbuffer = 0;  // never made; kept for the kit's layout
-  uint32_t texture = 0;
+class RenderTarget {
+ public:
+  RenderTarget() = default;
+  RenderTarget(RenderTarget&& o) noexcept;
+  RenderTarget& operator=(RenderTarget&& o) noexcept;
 
-  bool Exists() const { return framebuffer != 0; }
+  bool Exists() const { return static_cast<bool>(framebuffer_); }
   // Releases what there was, then makes a w x h target; on any failure nothing
   // is left allocated and the target stays released. Contents are undefined.
   bool Make(int32_t w, int32_t h, uint32_t format);
+  // Size 0 x 0 afterwards; the internal format stays as it was.
   void Release();
+  // Lets go of its objects without deleting them (see ffgl/GlObject.h, Forget).
+  void Forget();
   // Clears to transparent black at its own size; restores bindings and viewport.
   void ClearTransparent() const;
+
+  uint32_t framebuffer() const { return framebuffer_.name(); }
+  uint32_t texture() const { return texture_.name(); }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  uint32_t internalFormat() const { return internalFormat_; }  // GL_RGBA8, GL_R8, GL_RGBA16F or GL_RGBA32F
+
+ private:
+  // Declared in this order so that the framebuffer goes before its texture.
+  ffglex::TextureObject texture_;
+  ffglex::FramebufferObject framebuffer_;
+  int32_t width_ = 0, height_ = 0;
+  uint32_t internalFormat_ = 0;
 };
 
 }  // namespace zyk

@@ -41,7 +41,7 @@ void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
   const ffglex::GlProgram& blit = *ready;
   ffglex::ScopedShaderBinding program(blit.name());
   ffglex::ScopedSamplerActivation unit(0);
-  ffglex::Scoped2DTextureBinding texture(t ? t->texture : 0);
+  ffglex::Scoped2DTextureBinding texture(t ? t->texture() : 0);
   blit.SetInt("src", 0);
   ctx.quad->Draw();
 }

@@ -29,7 +29,7 @@ bool StatePasses::EnsurePair(Size2 size) {
 }
 
 void StatePasses::NameNewest(FrameContext& ctx) const {
-  ctx.stateTex = pair_[newest_].texture;
+  ctx.stateTex = pair_[newest_].texture();
   ctx.stateWidth = size_.width;
   ctx.stateHeight = size_.height;
   ctx.stateDt = clock_.Dt();
@@ -50,7 +50,7 @@ void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const f
     NameNewest(ctx);
     {
       const RenderTarget& target = pair_[1 - newest_];
-      ffglex::ScopedFBOBinding bindTarget(target.framebuffer);
+      ffglex::ScopedFBOBinding bindTarget(target.framebuffer());
       glViewport(0, 0, size_.width, size_.height);
       ffglex::ScopedShaderBinding bindProgram(program_.name());
       program_.SetInt("stateIter", i);

@@ -11,7 +11,7 @@
 namespace zyk {
 
 struct PoolEntry {
-  const void* context = nullptr;
+  const void* context = nullptr;  // the one current when it was made: its target lives there
   int32_t width = 0, height = 0;
   uint32_t internalFormat = GL_RGBA8;
   int32_t refCount = 0;
@@ -20,12 +20,22 @@ struct PoolEntry {
 
 namespace {
 
-// Made on first use; entries own their targets. Destroyed when the library is
-// unloaded (a heap list would leak on every unload); entries then still
-// listed are only forgotten, as no context can be assumed current.
+// Entries own their targets; a target goes with its entry, deleted in its own
+// context or left to it (another context's names may be the same numbers).
+struct PoolList {
+  std::vector<std::unique_ptr<PoolEntry>> entries;
+  // The library is being unloaded (a heap list would leak on every unload):
+  // entries still listed are only forgotten, as neither a current context nor
+  // a callable GL can be assumed then.
+  ~PoolList() {
+    for (auto& e : entries) e->target.Forget();
+  }
+};
+
+// Made on first use.
 std::vector<std::unique_ptr<PoolEntry>>& Pool() {
-  static std::vector<std::unique_ptr<PoolEntry>> pool;
-  return pool;
+  static PoolList pool;
+  return pool.entries;
 }
 
 bool Matches(const PoolEntry& e, const void* context, int32_t w, int32_t h) {
@@ -64,15 +74,9 @@ void PoolReference::Release() {
   if (!e) return;
   if (e->refCount-- > 1) return;
   auto& pool = Pool();
+  // Released with another context current, the entry's target leaves its
+  // objects to their own context (see RenderTarget).
   auto it = std::find_if(pool.begin(), pool.end(), [e](const auto& p) { return p.get() == e; });
-  // GL names belong to the context that made them: with another context
-  // current the same names may be that context's objects. Deleting them there
-  // would destroy someone else's texture, so the entry's objects are left to
-  // their own context (a leak, freed when the host destroys that context).
-  if (platform::CurrentGlContext() == e->context)
-    e->target.Release();
-  else
-    e->target = RenderTarget();
   if (it != pool.end()) pool.erase(it);
 }
 

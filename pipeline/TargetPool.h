@@ -10,11 +10,11 @@ namespace zyk {
 
 struct PoolEntry;
 
-// An instance's handle on at most one pool entry.
+// An instance's handle on at most one pool entry; the handle going releases it.
 class PoolReference {
  public:
   PoolReference() = default;
-  ~PoolReference() = default;  // Release() must have run with the context current
+  ~PoolReference() { Release(); }
   PoolReference(const PoolReference&) = delete;
   PoolReference& operator=(const PoolReference&) = delete;
 

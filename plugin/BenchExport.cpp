@@ -8,7 +8,7 @@ struct EnableAtLoad {
 } const g_enable;
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void ZykiBenchTakePassTimes(double out[8]) {
+extern "C" __attribute__((visibility("default"))) void ZykiBenchTakePassTimes(double out[zyk::kFrameStageCount]) {
   zyk::TakeBenchTimes(out);
 }
 

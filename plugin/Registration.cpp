@@ -1,6 +1,7 @@
 // What the library tells the host about itself, registered when it loads.
 #include "ffgl/PluginInfo.h"
 #include "plugin/PIXL_Tessaglide.h"
+#include "plugin/Thumbnail.h"
 
 namespace {
 
@@ -18,7 +19,11 @@ struct Registration {
     text.about = "";
     text.majorVersion = 1;
     text.minorVersion = 0;
-    RegisterEffectPlugin(&CreateTessaglide, text);
+    PluginThumbnail thumbnail;
+    thumbnail.width = kThumbnailWidth;
+    thumbnail.height = kThumbnailHeight;
+    thumbnail.rgba = kThumbnailRgba;
+    RegisterEffectPlugin(&CreateTessaglide, text, thumbnail);
   }
 };
 

@@ -127,10 +127,11 @@ live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
   done
   echo '</div>'
   echo "<h2>Performer's guide</h2><p><a href=\"file://$guide_doc\">docs/guide.md</a>: what every knob does."
-  echo ' Its pictures, a strip of a few values per knob and five recipes over time:</p>'
-  for picture in "$out"/guide/*.png; do
-    name="$(basename "$picture" .png)"
-    echo "<figure><img src=\"guide/$name.png\" alt=\"$name\"><figcaption>$name</figcaption></figure>"
+  echo ' Its pictures, a strip or a loop of a few values per knob and five recipes over time:</p>'
+  for picture in "$out"/guide/*.png "$out"/guide/*.gif; do
+    [ -e "$picture" ] || continue
+    file="$(basename "$picture")"
+    echo "<figure><img src=\"guide/$file\" alt=\"${file%.*}\"><figcaption>$file</figcaption></figure>"
   done
   echo '</body></html>'
 } > "$out/index.html"

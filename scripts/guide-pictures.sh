@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes every picture of the performer's guide (docs/guide.md) with the offline
 # renderer: for each parameter one labelled strip, the same frame of a built-in
-# scene at a few values of that knob, left to right; for each recipe a strip of
-# one look over time. The renderer runs on a repeatable host clock, so the same
-# build gives the same bytes every time.
+# scene at a few values of that knob, left to right (for knobs that act over
+# time, a looping GIF of such strips); for each recipe a strip of one look over
+# time. Everything is rendered at 15 frames a second on the renderer's
+# repeatable host clock, so the same build gives the same bytes every time.
 #
 #   scripts/guide-pictures.sh [--only NAME,NAME...] [--render PATH --plugin PATH] [OUT_DIR]
 #     OUT_DIR        where the pictures go (default docs/guide)
@@ -11,11 +12,16 @@
 #                    or recipe names (recipe-heavy-relief ...), comma-separated
 #     --render, --plugin   use these binaries as they are instead of building
 #                    zyki-render and the plug-in in BUILD_DIR (default build)
+#   GUIDE_RUNS_DIR   keep the rendered frames there between runs (same build only)
 #
-# Every picture is a PNG of one row of tiles 240x135 (the frame rendered at
-# 480x270 and shrunk), 8 pixels apart, with a 20-pixel label band under each
-# tile: 8 + n x 248 wide and 171 high for n tiles. The keyed figure scene is
-# shown over a slate ground instead of its transparency.
+# A strip is a PNG of one row of tiles 240x135 (the frame rendered at 480x270 and
+# shrunk), 8 pixels apart, with a 20-pixel label band under each tile: 8 + n x 248
+# wide and 171 high for n tiles. Close-ups of the figure have 216x216 tiles (8 +
+# n x 224 by 252). The keyed figure scene is shown over a slate ground instead of
+# its transparency. For every strip the mean difference between its tiles is
+# printed, and a strip whose tiles differ by less than 1/255 is not written (the
+# run then fails) unless the guide says why they are alike. Needs ffmpeg and
+# python3.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -30,7 +36,7 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || { echo "guide-pictures: --only needs names" >&2; exit 2; }; only="$2"; shift 2 ;;
     --render) [ $# -ge 2 ] || { echo "guide-pictures: --render needs a path" >&2; exit 2; }; render="$2"; shift 2 ;;
     --plugin) [ $# -ge 2 ] || { echo "guide-pictures: --plugin needs a path" >&2; exit 2; }; plugin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "guide-pictures: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) [ -z "$out" ] || { echo "guide-pictures: one output folder only" >&2; exit 2; }; out="$1"; shift ;;
   esac
@@ -66,7 +72,10 @@ ground='#3c4660'
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/runs"
+# GUIDE_RUNS_DIR keeps the renders for a later run that retouches a few pictures;
+# they belong to the build that made them, so empty it when the plug-in changes.
+runs="${GUIDE_RUNS_DIR:-$work/runs}"
+mkdir -p "$runs"
 
 made=","
 wanted() {  # wanted NAME: is this picture asked for?
@@ -89,7 +98,7 @@ run() {
   for s in "$@"; do [ -z "$s" ] || args+=(--set "$s"); done
   local key
   key="$(printf '%s\n' "$scene" "$frames" "$size" ${args[@]+"${args[@]}"} | md5sum | cut -c1-16)"
-  local dir="$work/runs/$key"
+  local dir="$runs/$key"
   if [ ! -d "$dir" ]; then
     "$render" --plugin "$plugin" --scene "$scene" --size "$size" --fps "$fps" --frames "$frames" \
       --background "$ground" --out "$dir.partial" --quiet ${args[@]+"${args[@]}"} > /dev/null
@@ -102,6 +111,61 @@ frame_file() {  # frame_file DIR INDEX
   printf '%s/frame_%05d.png' "$1" "$2"
 }
 
+# The figure is small in the whole frame, so pictures about what happens on or
+# around it are cut from a bigger render: a square of 0.8 of the frame's height,
+# standing on the bottom edge (the floor), centred on where the figure walks at
+# the moment shown, and shrunk to a 216-pixel tile: the figure comes out twice
+# as big as in a 240x135 tile of the whole frame.
+crop_render=720x405
+crop_side=324
+crop_tile=216x216
+
+figure_x() {  # figure_x SECONDS: the figure's centre across the frame, 0..1 (its walk: 0.5 + 0.3 sin(2 pi t / 9))
+  awk -v t="$1" 'BEGIN { printf "%.6f", 0.5 + 0.3 * sin(2 * 3.14159265 * t / 9) }'
+}
+
+# cut_square IN OUT SECONDS [REF]: the square around the figure at SECONDS; with
+# REF, two fixed lines through the square's centre to measure movement against.
+cut_square() {
+  local x w h left
+  x="$(figure_x "$3")"
+  w="${crop_render%x*}"
+  h="${crop_render#*x}"
+  left="$(awk -v x="$x" -v w="$w" -v s="$crop_side" 'BEGIN { l = int(x * w - s / 2 + 0.5); if (l < 0) l = 0; if (l > w - s) l = w - s; print l }')"
+  local filter="crop=$crop_side:$crop_side:$left:$((h - crop_side))"
+  if [ -n "${4:-}" ]; then
+    filter+=",drawbox=x=0:y=$((crop_side / 2)):w=$crop_side:h=1:color=0xff5030:t=fill"
+    filter+=",drawbox=x=$((crop_side / 2)):y=0:w=1:h=$crop_side:color=0xff5030:t=fill"
+  fi
+  ffmpeg -v error -nostdin -y -i "$1" -vf "$filter" -flags +bitexact -fflags +bitexact "$2"
+}
+
+# tile_of DIR INDEX OUT [SECONDS_OF_CUT]: one frame of a run as a tile, cut out
+# when CROP is set (around the figure at SECONDS_OF_CUT, default this frame's time).
+tile_of() {
+  local src
+  src="$(frame_file "$1" "$2")"
+  if [ -n "${CROP:-}" ]; then
+    cut_square "$src" "$3" "${4:-$(awk -v i="$2" -v f="$fps" 'BEGIN { print i / f }')}" "${REF:-}"
+  else
+    cp "$src" "$3"
+  fi
+}
+
+# check_tiles NAME TILE...: prints how far apart the tiles are and stops the run
+# on a strip whose tiles a performer could not tell apart (SAME names the pairs,
+# counted from 1, that the guide says are alike).
+# A refused picture is not written; the others still are, and the run fails at the end.
+refused=""
+check_tiles() {
+  local name="$1"
+  shift
+  if ! python3 "$root/scripts/tile-differences.py" ${SAME:+--same "$SAME"} "$name" "$@" >&2; then
+    refused+="${refused:+, }$name"
+    return 1
+  fi
+}
+
 # strip NAME SCENE FRAMES "COMMON" LABEL "SETTINGS" [LABEL "SETTINGS"]...
 # Settings are NAME=VALUE items separated by ";" (values may hold blanks).
 # The last frame of each run, side by side, labelled.
@@ -110,7 +174,8 @@ strip() {
   shift 4
   wanted "$name" || return 0
   echo "guide-pictures: $name" >&2
-  local tiles="$work/tiles/$name" labels="" n=0
+  local tiles="$work/tiles/$name" labels="" n=0 size="${SIZE:-$render_size}" tile="$tile_size"
+  if [ -n "${CROP:-}" ]; then size="$crop_render"; tile="$crop_tile"; fi
   rm -rf "$tiles"
   mkdir -p "$tiles"
   while [ $# -ge 2 ]; do
@@ -118,13 +183,60 @@ strip() {
     shift 2
     local dir list=()
     IFS=';' read -r -a list <<< "$common;$settings"
-    dir="$(run "$scene" "$frames" ${list[@]+"${list[@]}"})"
-    cp "$(frame_file "$dir" $((frames - 1)))" "$tiles/$(printf '%02d' "$n").png"
+    dir="$(SIZE="$size" run "$scene" "$frames" ${list[@]+"${list[@]}"})"
+    tile_of "$dir" $((frames - 1)) "$tiles/$(printf '%02d' "$n").png"
     labels+="${labels:+|}$label"
     n=$((n + 1))
   done
-  "$render" --sheet "$out/$(file_name "$name").png" --size "$tile_size" --columns "$n" --labels "$labels" \
+  check_tiles "$name" "$tiles"/*.png || return 0
+  "$render" --sheet "$out/$(file_name "$name").png" --size "$tile" --columns "$n" --labels "$labels" \
     "$tiles" > /dev/null
+}
+
+# loop NAME SCENE FRAMES FIRST "COMMON" LABEL "SETTINGS" [LABEL "SETTINGS"]...
+# Like strip, but an animated GIF of frames FIRST to FRAMES-1 played at the
+# rendering rate and repeated: for knobs that act over time. Each frame of it is
+# a labelled sheet; a cut-out stays in one place for the whole loop (centred on
+# the figure half-way through), so that movement shows against a still frame.
+loop() {
+  local name="$1" scene="$2" frames="$3" first="$4" common="$5"
+  shift 5
+  wanted "$name" || return 0
+  echo "guide-pictures: $name (loop)" >&2
+  local tiles="$work/tiles/$name" labels="" n=0 size="${SIZE:-$render_size}" tile="$tile_size" dirs=()
+  if [ -n "${CROP:-}" ]; then size="$crop_render"; tile="$crop_tile"; fi
+  local middle
+  middle="$(awk -v a="$first" -v b="$((frames - 1))" -v f="$fps" 'BEGIN { print (a + b) / 2 / f }')"
+  rm -rf "$tiles"
+  mkdir -p "$tiles/sheets"
+  while [ $# -ge 2 ]; do
+    local label="$1" settings="$2"
+    shift 2
+    local list=()
+    IFS=';' read -r -a list <<< "$common;$settings"
+    dirs+=("$(SIZE="$size" run "$scene" "$frames" ${list[@]+"${list[@]}"})")
+    labels+="${labels:+|}$label"
+    n=$((n + 1))
+  done
+  local i k
+  for ((i = first; i < frames; i++)); do
+    mkdir -p "$tiles/$i"
+    for ((k = 0; k < n; k++)); do
+      tile_of "${dirs[$k]}" "$i" "$tiles/$i/$(printf '%02d' "$k").png" "$middle"
+    done
+    "$render" --sheet "$tiles/sheets/$(printf '%05d' $((i - first))).png" --size "$tile" --columns "$n" \
+      --labels "$labels" "$tiles/$i" > /dev/null
+  done
+  if [ "$n" -gt 1 ]; then
+    check_tiles "$name (last frame)" "$tiles/$((frames - 1))"/*.png || return 0
+  else
+    check_tiles "$name (first and last frame)" "$tiles/$first"/*.png "$tiles/$((frames - 1))"/*.png || return 0
+  fi
+  # One palette for the whole loop; no dithering, so that still areas stay
+  # still and the file stays small.
+  ffmpeg -v error -nostdin -y -framerate "$fps" -i "$tiles/sheets/%05d.png" \
+    -vf "split[a][b];[a]palettegen=max_colors=32:stats_mode=full[p];[b][p]paletteuse=dither=none" \
+    -loop 0 -flags +bitexact -fflags +bitexact "$out/$(file_name "$name").gif"
 }
 
 # recipe NAME SCENE FRAMES "SETTINGS": five frames of one look over time.
@@ -132,17 +244,19 @@ recipe() {
   local name="$1" scene="$2" frames="$3" settings="$4"
   wanted "$name" || return 0
   echo "guide-pictures: $name" >&2
-  local tiles="$work/tiles/$name" labels="" dir list=()
+  local tiles="$work/tiles/$name" labels="" dir list=() size="${SIZE:-$render_size}" tile="$tile_size"
+  if [ -n "${CROP:-}" ]; then size="$crop_render"; tile="$crop_tile"; fi
   rm -rf "$tiles"
   mkdir -p "$tiles"
   IFS=';' read -r -a list <<< "$settings"
-  dir="$(run "$scene" "$frames" ${list[@]+"${list[@]}"})"
+  dir="$(SIZE="$size" run "$scene" "$frames" ${list[@]+"${list[@]}"})"
   for k in 0 1 2 3 4; do
     local index=$(( (k * (frames - 1) + 2) / 4 ))
-    cp "$(frame_file "$dir" "$index")" "$tiles/$k.png"
+    tile_of "$dir" "$index" "$tiles/$k.png"
     labels+="${labels:+|}$(awk -v i="$index" -v f="$fps" 'BEGIN { printf "%.2f s", i / f }')"
   done
-  "$render" --sheet "$out/$name.png" --size "$tile_size" --columns 5 --labels "$labels" "$tiles" > /dev/null
+  check_tiles "$name" "$tiles"/*.png || return 0
+  "$render" --sheet "$out/$name.png" --size "$tile" --columns 5 --labels "$labels" "$tiles" > /dev/null
 }
 
 # ---------------------------------------------------------------- the effect
@@ -152,11 +266,12 @@ strip Block fullframe 16 "" \
   "Block 0.02" "Block=0.02" "0.08 (default)" "" "0.2" "Block=0.2" "0.4" "Block=0.4"
 strip Amount fullframe 16 "Block=0.15" \
   "Amount 0" "Amount=0" "0.4 (default)" "" "0.7" "Amount=0.7" "1" "Amount=1"
-strip Rate fullframe 16 "Block=0.15" \
+loop Rate fullframe 31 1 "Block=0.15" \
   "Rate 0" "Rate=0" "2 (default)" "" "5" "Rate=5" "10" "Rate=10"
 strip Invert fullframe 16 "" \
   "Invert off (default)" "" "Invert on" "Invert=true"
-strip Volume_3D fullframe 16 "" \
+# The relief follows the input's brightness: a close-up of the landscape's edges.
+CROP=1 strip Volume_3D fullframe 16 "" \
   "Volume 3D 0 (default)" "" "0.5" "Volume_3D=0.5" "1" "Volume_3D=1"
 strip Mix fullframe 16 "" \
   "Mix 0" "Mix=0" "0.5" "Mix=0.5" "1 (default)" ""
@@ -166,25 +281,27 @@ strip Motion_Mode fullframe 16 "" \
   "No Motion (default)" "" "Motion" "Motion_Mode=Motion"
 strip Motion fullframe 16 "Motion_Mode=Motion" \
   "Motion 0" "Motion=0" "0.5" "Motion=0.5" "1 (default)" ""
-strip Motion_Sens fullframe 16 "Motion_Mode=Motion" \
+strip Motion_Sens fullframe 16 "Motion_Mode=Motion;Motion_Decay=0" \
   "Motion Sens 0" "Motion_Sens=0" "0.6 (default)" "" "1" "Motion_Sens=1"
-strip Motion_Decay fullframe 16 "Motion_Mode=Motion" \
+loop Motion_Decay fullframe 31 11 "Motion_Mode=Motion" \
   "Motion Decay 0" "Motion_Decay=0" "0.92 (default)" "" "0.99" "Motion_Decay=0.99"
 
 # ---------------------------------------------------------------- looks and debris
-strip Studio_3D figure 16 "Scope=Person" \
+# The debris pictures end after the jump's landing (3.35 s), when the pieces it
+# threw have reached the floor.
+CROP=1 strip Studio_3D figure 16 "Scope=Person" \
   "Studio 3D 0 (default)" "" "0.5" "Studio_3D=0.5" "1" "Studio_3D=1" "1, Full Frame" "Studio_3D=1;Scope=Full Frame"
-strip Debris figure 13 "Scope=Person;Material=Auto" \
+CROP=1 loop Debris figure 56 34 "Scope=Person;Material=Solid" \
   "Debris 0" "Debris=0" "0.35 (default)" "" "0.7" "Debris=0.7" "1" "Debris=1"
-strip Collide figure 23 "Scope=Person;Material=Solid;Debris=1" \
+CROP=1 strip Collide figure 56 "Scope=Person;Material=Solid;Debris=1" \
   "Collide 0" "Collide=0" "0.5" "Collide=0.5" "1 (default)" ""
-strip Ground figure 23 "Scope=Person;Material=Solid;Debris=1" \
-  "Ground 0 (off)" "Ground=0" "1 (default, on)" ""
-strip Material figure 13 "Scope=Person;Debris=1" \
+CROP=1 strip Ground figure 56 "Scope=Person;Material=Solid;Debris=1" \
+  "Ground 0 (off)" "Ground=0" "1 (default, on)" "" "1, Collide 0" "Collide=0"
+CROP=1 strip Material figure 56 "Scope=Person;Debris=1" \
   "None (default)" "" "Auto (Digital)" "Material=Auto" "Leaf Paper" "Material=Leaf Paper" "Gas Fire" "Material=Gas Fire"
-strip Edge_Smooth figure 16 "Scope=Person;Studio_3D=0.8" \
+CROP=1 strip Edge_Smooth figure 16 "Scope=Person;Studio_3D=0.8" \
   "Edge Smooth 0" "Edge_Smooth=0" "0.8 (default)" "" "1" "Edge_Smooth=1"
-strip Inertia figure 53 "Amount=0;Mix=0.6" \
+CROP=1 REF=1 loop Inertia figure 60 42 "Amount=0;Mix=0.6" \
   "Inertia 0" "Inertia=0" "1 (default)" "" "2" "Inertia=2"
 
 # ---------------------------------------------------------------- the subject
@@ -194,19 +311,25 @@ strip Mask_Source fullframe 16 "Scope=Person;Studio_3D=0.8;Luma_Key=0.45" \
   "Alpha (ZykAlpha) (default)" "" "Luma Key" "Mask_Source=Luma Key"
 strip Luma_Key fullframe 16 "Scope=Person;Mask_Source=Luma Key;Studio_3D=0.8" \
   "Luma Key 0.12 (default)" "" "0.4" "Luma_Key=0.4" "0.7" "Luma_Key=0.7"
-# Drawn at the tile's own size, so that the scaled frames are not shrunk back to sharpness.
-SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
+# Drawn at the tile's own size, so that the scaled frames are not shrunk back to
+# sharpness. "Auto" equals "Full" at every size up to about 9.8 million pixels.
+SAME=1-2 SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
   "Auto (default)" "" "Full" "Render_Scale=Full" "75%" "Render_Scale=75%" "50%" "Render_Scale=50%"
 
 # ---------------------------------------------------------------- recipes
 recipe recipe-glitch-where-it-moves fullframe 31 "Motion_Mode=Motion;Amount=0.8;Block=0.12;Rate=6"
-recipe recipe-shattering-silhouette figure 31 "Scope=Person;Material=Solid;Debris=1;Amount=0.6;Block=0.05"
-recipe recipe-heavy-relief figure 31 "Scope=Person;Studio_3D=1;Volume_3D=0.8;Threshold=0.4;Amount=0.2"
+CROP=1 recipe recipe-shattering-silhouette figure 56 "Scope=Person;Material=Solid;Debris=1;Amount=0.6;Block=0.05"
+CROP=1 recipe recipe-heavy-relief figure 31 "Scope=Person;Studio_3D=1;Volume_3D=0.8;Threshold=0.4;Amount=0.2"
 recipe recipe-loose-sway figure 61 "Inertia=2;Amount=0.5;Block=0.1;Rate=4;Mix=0.7"
+loop recipe-loose-sway figure 61 31 "" "Loose sway, 2 to 4 s" "Inertia=2;Amount=0.5;Block=0.1;Rate=4;Mix=0.7"
 recipe recipe-calm-at-4k fullframe 31 "Render_Scale=75%;Inertia=0;Amount=0.25;Block=0.2;Rate=1"
 
 IFS=',' read -r -a asked <<< "$only"
 for name in ${asked[@]+"${asked[@]}"}; do
   case "$made" in *",$name,"*) ;; *) echo "guide-pictures: no picture is named '$name'" >&2; exit 2 ;; esac
 done
+if [ -n "$refused" ]; then
+  echo "guide-pictures: not written, their tiles look alike: $refused" >&2
+  exit 1
+fi
 echo "guide-pictures: written to $out" >&2

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ffgl/FFGLTypes.h"
+#include "host/BarPhase.h"
 #include "host/PluginHost.h"
 #include "tools/render/Args.h"
 #include "tools/render/Image.h"
@@ -91,11 +92,6 @@ std::string JsonNumber(float v) {
   o.precision(9);
   o << v;
   return o.str();
-}
-
-double BarPhase(double seconds) {
-  const double bars = seconds * kBpm / 60.0 / 4.0;
-  return bars - std::floor(bars);
 }
 
 }  // namespace
@@ -262,7 +258,7 @@ EMSCRIPTEN_KEEPALIVE double zw_frame(double hostSeconds) {
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   g.lib->SetTime(g.instance, hostSeconds);
-  g.lib->SetBeat(g.instance, static_cast<float>(kBpm), static_cast<float>(BarPhase(hostSeconds)));
+  g.lib->SetBeat(g.instance, static_cast<float>(kBpm), static_cast<float>(zhost::BarPhase(hostSeconds, kBpm)));
   const double start = emscripten_get_now();
   const FFResult r = g.lib->Process(g.instance, g.input, static_cast<uint32_t>(g.inputWidth),
                                     static_cast<uint32_t>(g.inputHeight), static_cast<uint32_t>(g.inputWidth),

@@ -1,11 +1,13 @@
 // The page around the plug-in: loads the WebAssembly build, builds the
 // parameter panel from the plug-in's own list, feeds frames from the built-in
 // scene, the camera or a clip at the page's clock, and shows the frame rate.
-// ?scene=figure|fullframe and ?set=Name=Value,... set the starting state;
-// ?size=WxH the drawing size; ?clip=URL plays a clip instead; ?test=N renders N frames on a fixed clock and
-// posts the pixels to the serving test harness instead of running live
-// (&churn adds rounds of knobs moved every frame and size changes and counts
-// the GL objects after each).
+// ?scene=figure|fullframe and ?set=Name=Value,... set the starting state (what
+// "Copy link" writes); ?size=WxH the drawing size; ?clip=URL plays a clip instead;
+// ?test=N renders N frames on a fixed clock and posts the pixels to the serving
+// test harness instead of running live (&churn adds rounds of knobs moved every
+// frame and size changes and counts the GL objects after each; &look=NAME picks
+// that look through the chooser first; &record=S records S seconds of the live
+// frames that follow and posts the file too).
 'use strict';
 
 (function () {
@@ -105,12 +107,14 @@
       report({ started: false, message: messages[result] });
       return;
     }
+    params = JSON.parse(api.params());
     const preset = query.get('set');
     if (preset) {
-      const problem = api.apply(preset);
+      const problem = applySettings(preset);
       if (problem) say('?set: ' + problem);
     }
     buildPanel();
+    const looksReady = loadLooks();
     const clip = query.get('clip');
     if (clip && testFrames) {
       // The test of a clip: what the page says once the browser has tried it.
@@ -123,8 +127,41 @@
       return;
     }
     if (clip) loadClip(clip, clip.split('/').pop());
-    if (testFrames) runTest();
-    else requestAnimationFrame(live);
+    if (testFrames) {
+      looksReady.then(() => {
+        if (query.has('look')) chooseLook(query.get('look'));
+        runTest();
+      });
+    } else requestAnimationFrame(live);
+  }
+
+  // Names as the plug-in's own reader takes them: its name or display name in
+  // any case, blanks and underscores alike, or its index.
+  function knowsKnob(name) {
+    const loose = (text) => String(text).toLowerCase().replace(/_/g, ' ');
+    if (/^\d+$/.test(name)) return +name < params.length;
+    return params.some((p) => loose(p.name) === loose(name) || loose(p.displayName) === loose(name));
+  }
+
+  // A ?set= list: knobs this page does not have (a link from a newer page) are
+  // named and left out, items that cannot be read are named, the rest apply.
+  function applySettings(list) {
+    const unknown = [];
+    const rest = [];
+    for (const item of list.split(',')) {
+      if (!item) continue;
+      const eq = item.indexOf('=');
+      if (eq > 0 && !knowsKnob(item.slice(0, eq))) unknown.push(item.slice(0, eq));
+      else rest.push(item);
+    }
+    const notes = [];
+    if (unknown.length) {
+      notes.push(`this page has no knob ${unknown.map((n) => `"${n}"`).join(', ')} (made by a newer page?), ` +
+        'the other knobs are set');
+    }
+    const problem = rest.length ? api.apply(rest.join(',')) : '';
+    if (problem) notes.push(problem);
+    return notes.join('; ');
   }
 
   // ---- the panel, from the plug-in's own parameter list
@@ -175,15 +212,231 @@
         shown.textContent = api.display(p.index);
       };
       input.addEventListener(input.tagName === 'SELECT' || input.type === 'checkbox' ? 'change' : 'input', send);
+      // A knob moved by hand is no longer the chosen look.
+      input.addEventListener(input.tagName === 'SELECT' || input.type === 'checkbox' ? 'change' : 'input',
+        () => { el('looks').value = ''; });
+      // The slider's own step is fine-grained for dragging, too small for keys:
+      // arrows move 1% of the range, with Shift or Page keys 10%.
+      if (input.type === 'range') input.addEventListener('keydown', (e) => stepByKey(e, input, p));
       refresh();
       refreshers.push(refresh);
       form.append(label, input, shown);
     }
   }
 
-  el('defaults').addEventListener('click', () => {
+  function stepByKey(e, input, p) {
+    const span = p.max - p.min;
+    const big = e.shiftKey || e.key === 'PageUp' || e.key === 'PageDown';
+    const steps = { ArrowRight: 1, ArrowUp: 1, PageUp: 1, ArrowLeft: -1, ArrowDown: -1, PageDown: -1 };
+    let v;
+    if (e.key in steps) v = parseFloat(input.value) + steps[e.key] * span * (big ? 0.1 : 0.01);
+    else if (e.key === 'Home') v = p.min;
+    else if (e.key === 'End') v = p.max;
+    else return;
+    e.preventDefault();
+    input.value = Math.min(p.max, Math.max(p.min, v));
+    input.dispatchEvent(new Event('input'));
+  }
+
+  function setDefaults() {
     for (const p of params) if (p.type !== kText && p.type !== kFile) api.set(p.index, p.default);
+  }
+
+  el('defaults').addEventListener('click', () => {
+    setDefaults();
     refreshers.forEach((r) => r());
+    el('looks').value = '';
+  });
+
+  // ---- looks: the guide's recipes and the demo's presets, from looks.json
+  let looks = [];
+
+  function loadLooks() {
+    return fetch('looks.json')
+      .then((r) => (r.ok ? r.json() : Promise.reject(new Error(`looks.json: ${r.status}`))))
+      .then((data) => {
+        looks = data.looks || [];
+        const chooser = el('looks');
+        const groups = new Map();
+        looks.forEach((look, i) => {
+          if (!groups.has(look.group)) {
+            const g = document.createElement('optgroup');
+            g.label = look.group;
+            groups.set(look.group, g);
+            chooser.appendChild(g);
+          }
+          const o = document.createElement('option');
+          o.value = i;
+          o.textContent = look.name;
+          groups.get(look.group).appendChild(o);
+        });
+      })
+      .catch(() => { el('looks').disabled = true; say('The looks could not be loaded; every knob still works.'); });
+  }
+
+  // Every knob the look names, the rest at their defaults, and its scene.
+  function applyLook(look) {
+    setDefaults();
+    sceneKind = look.scene === 'fullframe' ? 1 : 0;
+    el('scene').value = sceneKind ? 'fullframe' : 'figure';
+    const problem = look.set.length ? applySettings(look.set.join(',')) : '';
+    refreshers.forEach((r) => r());
+    say(problem ? `${look.name}: ${problem}` : '');
+  }
+
+  function chooseLook(name) {
+    const i = looks.findIndex((l) => l.name === name);
+    if (i < 0) {
+      problems.push(`no look named "${name}"`);
+      return;
+    }
+    const chooser = el('looks');
+    chooser.value = String(i);
+    chooser.dispatchEvent(new Event('change'));
+  }
+
+  el('looks').addEventListener('change', (e) => {
+    const look = looks[parseInt(e.target.value, 10)];
+    if (look && api) applyLook(look);
+  });
+
+  // ---- the link: the scene and every knob away from its default
+  // The shortest text that reads back as the same 32-bit value the plug-in holds.
+  function valueText(p, v) {
+    if (p.type === kOption) return p.labels[Math.round(v)] !== undefined ? p.labels[Math.round(v)] : String(Math.round(v));
+    if (p.type === kSwitch || p.type === kEvent) return v > 0.5 ? 'true' : 'false';
+    for (let digits = 1; digits < 10; digits++) {
+      const text = String(parseFloat(v.toPrecision(digits)));
+      if (Math.fround(parseFloat(text)) === Math.fround(v)) return text;
+    }
+    return String(v);
+  }
+
+  function currentLink() {
+    const items = [];
+    for (const p of params) {
+      if (p.type === kText || p.type === kFile) continue;
+      const v = api.get(p.index);
+      if (Math.fround(v) === Math.fround(p.default)) continue;
+      items.push(`${p.name}=${valueText(p, v)}`);
+    }
+    const q = new URLSearchParams();
+    q.set('scene', sceneKind ? 'fullframe' : 'figure');
+    if (items.length) q.set('set', items.join(','));
+    // Commas and equals signs read fine in a query value and keep the link legible.
+    return `${location.origin}${location.pathname}?${q.toString().replace(/%2C/g, ',').replace(/%3D/g, '=')}`;
+  }
+
+  el('copy-link').addEventListener('click', () => {
+    if (!api) return;
+    const link = currentLink();
+    const field = el('link');
+    field.value = link;
+    field.hidden = false;
+    const copied = () => say('Link copied: it opens this page with this scene and these knobs.');
+    const manual = () => {
+      field.focus();
+      field.select();
+      say('Copy the link from the field (the browser did not allow copying here).');
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).then(copied, manual);
+    else manual();
+  });
+
+  // ---- recording: a few seconds of the canvas as WebM
+  const kRecordSeconds = 5;
+
+  function recordingType() {
+    if (!canvas.captureStream || typeof MediaRecorder === 'undefined') return '';
+    // VP8 first: cheaper to encode, so the recording keeps up on a slow machine.
+    return ['video/webm;codecs=vp8', 'video/webm;codecs=vp9', 'video/webm']
+      .find((t) => MediaRecorder.isTypeSupported(t)) || '';
+  }
+
+  let recorder = null;
+  // Frames drawn since the recording started, and whether its time is up: it
+  // ends with the time, but not before a few frames, so that a slow machine
+  // still gets a clip rather than an empty file.
+  let recordedFrames = 0, recordingTimeUp = false, recordTrack = null;
+  const kFewestRecordedFrames = 4;
+
+  function endRecordingWhenDone() {
+    if (recorder && recorder.state === 'recording' && recordingTimeUp && recordedFrames >= kFewestRecordedFrames) {
+      // Out of the drawing callback, once the last frame has gone to the recorder.
+      const ending = recorder;
+      setTimeout(() => { if (ending.state === 'recording') ending.stop(); }, 100);
+    }
+  }
+
+  // Records `seconds` of the canvas with a countdown on the button; done(blob)
+  // at the end, done(null) when it failed. False when this browser cannot record.
+  function record(seconds, done) {
+    const type = recordingType();
+    if (!type) return false;
+    const button = el('record');
+    // One captured frame per drawn frame (requested after each draw) where the
+    // browser offers it: a slow machine's frames are then all in the file.
+    const probe = canvas.captureStream(0);
+    const perDraw = probe.getVideoTracks()[0] && typeof probe.getVideoTracks()[0].requestFrame === 'function';
+    if (!perDraw) probe.getTracks().forEach((t) => t.stop());
+    const stream = perDraw ? probe : canvas.captureStream(30);
+    recordTrack = perDraw ? stream.getVideoTracks()[0] : null;
+    const chunks = [];
+    recorder = new MediaRecorder(stream, { mimeType: type });
+    let left = seconds;
+    recordedFrames = 0;
+    recordingTimeUp = false;
+    const show = () => { button.textContent = left > 0 ? `● Recording ${left} s` : '● Finishing…'; };
+    const startedAt = performance.now();
+    const timer = setInterval(() => {
+      left = Math.max(0, Math.ceil(seconds - (performance.now() - startedAt) / 1000));
+      show();
+      if (left === 0) {
+        recordingTimeUp = true;
+        endRecordingWhenDone();
+      }
+    }, 250);
+    const finish = (blob) => {
+      clearInterval(timer);
+      stream.getTracks().forEach((t) => t.stop());
+      recorder = null;
+      recordTrack = null;
+      button.textContent = 'Record';
+      button.classList.remove('recording');
+      done(blob);
+    };
+    recorder.ondataavailable = (e) => { if (e.data && e.data.size) chunks.push(e.data); };
+    recorder.onstop = () => finish(chunks.length ? new Blob(chunks, { type: 'video/webm' }) : null);
+    recorder.onerror = () => finish(null);
+    button.classList.add('recording');
+    show();
+    recorder.start(500);
+    return true;
+  }
+
+  el('record').addEventListener('click', () => {
+    if (!api) return;
+    if (recorder) { // a second press ends it early
+      if (recorder.state === 'recording') recorder.stop();
+      return;
+    }
+    const started = record(kRecordSeconds, (blob) => {
+      if (!blob) {
+        say('The recording failed in this browser.');
+        return;
+      }
+      const name = `zyki-tessaglide-${new Date().toISOString().slice(0, 19).replace(/[:T]/g, '-')}.webm`;
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+      say(`Recorded ${name} (${Math.max(1, Math.round(blob.size / 1024))} KB).`);
+    });
+    if (!started) say('This browser cannot record the canvas as WebM; everything else on the page works.');
+    else say('');
   });
 
   // ---- sources: the built-in scene, the camera, a clip
@@ -278,9 +531,20 @@
 
   // ---- live frames at the page's clock
   const t0 = performance.now();
-  let shownAt = t0, framesShown = 0, msSum = 0, failedOnce = false;
+  // The figures shown are of measured frames only (a failed frame has no cost
+  // to show), from the first one on, then refreshed twice a second.
+  let shownAt = -1, framesShown = 0, msSum = 0, measured = 0, failedOnce = false, shownOnce = false;
 
-  function live(now) {
+  // Timed by the clock, not by the animation frame's stamp: a slow frame's
+  // successor may carry a stamp from before the slow frame ended.
+  function showStats(now) {
+    const ms = measured ? msSum / measured : -1;
+    const fps = now > shownAt && framesShown > 0 ? `${(framesShown * 1000 / (now - shownAt)).toFixed(1)}` : '–';
+    const cost = ms < 0 ? '–' : ms > 0 && ms < 0.05 ? '< 0.1' : ms.toFixed(1);
+    el('stats').textContent = `${fps} fps · plug-in ${cost} ms · ${width}×${height}`;
+  }
+
+  function liveFrame(now) {
     const seconds = (now - t0) / 1000;
     let fed = false;
     if (source === 'video' && video.readyState >= 2) fed = api.video(video.videoWidth, video.videoHeight) === 1;
@@ -290,15 +554,33 @@
       failedOnce = true;
       say('The plug-in failed a frame.');
     }
-    framesShown += 1;
-    msSum += Math.max(0, ms);
-    if (now - shownAt > 500) {
-      const fps = framesShown * 1000 / (now - shownAt);
-      el('stats').textContent = `${fps.toFixed(1)} fps · plug-in ${(msSum / framesShown).toFixed(1)} ms · ${width}×${height}`;
-      shownAt = now;
+    if (recorder) {
+      if (recordTrack) recordTrack.requestFrame();
+      recordedFrames += 1;
+      endRecordingWhenDone();
+    }
+    const clock = performance.now();
+    if (shownAt < 0) shownAt = clock; // the first frame starts the count
+    else framesShown += 1;
+    if (ms >= 0) {
+      measured += 1;
+      msSum += ms;
+    }
+    if (!shownOnce && ms >= 0) {
+      shownOnce = true;
+      showStats(clock);
+    }
+    if (clock - shownAt > 500 && measured) {
+      showStats(clock);
+      shownAt = clock;
       framesShown = 0;
       msSum = 0;
+      measured = 0;
     }
+  }
+
+  function live(now) {
+    liveFrame(now);
     requestAnimationFrame(live);
   }
 
@@ -360,21 +642,69 @@
     };
     if (query.has('churn')) result.glObjects = [churn(0), churn(1), churn(2)];
 
-    // The page's own frame rate: live frames on the browser's clock for two seconds.
+    result.link = currentLink();
+    result.message = el('message').textContent;
+    result.keyboard = keyboardProblems();
+
+    // The page's own frame rate: live frames on the browser's clock for two
+    // seconds, as the live page draws them (its status line too), recorded
+    // when asked.
     source = 'scene';
     const start = performance.now();
     let frames = 0;
+    let recording = query.has('record') ? 'pending' : 'none';
+    if (recording === 'pending') {
+      const started = record(parseFloat(query.get('record')) || 2, (blob) => {
+        if (!blob) {
+          result.recordingProblem = 'the recorder gave no data';
+          recording = 'done';
+          return;
+        }
+        const reader = new FileReader();
+        reader.onload = () => {
+          result.recording = reader.result.split(',')[1];
+          recording = 'done';
+        };
+        reader.readAsDataURL(blob);
+      });
+      if (!started) {
+        result.recordingProblem = 'this browser cannot record WebM';
+        recording = 'done';
+      }
+    }
     const tick = (now) => {
-      api.scene(sceneKind, (now - t0) / 1000);
-      api.frame((now - t0) / 1000);
+      liveFrame(now);
       frames += 1;
-      if (now - start < 2000) requestAnimationFrame(tick);
+      const clock = performance.now();
+      if (clock - start < 2000 || frames < 3 || recording === 'pending') requestAnimationFrame(tick);
       else {
-        result.fps = frames * 1000 / (now - start);
+        result.fps = frames * 1000 / (clock - start);
+        result.stats = el('stats').textContent;
         checkGl('in live frames');
         report(result);
       }
     };
     requestAnimationFrame(tick);
+  }
+
+  // Every knob can be reached with Tab and moved with keys: a range moves a
+  // step on an arrow key, what the others do natively. Left as it was found.
+  function keyboardProblems() {
+    const found = [];
+    for (const input of el('params').querySelectorAll('input, select')) {
+      const name = input.labels && input.labels[0] ? input.labels[0].textContent : input.id;
+      if (input.tabIndex < 0 || input.disabled) found.push(`${name} cannot be reached with Tab`);
+      if (input.type !== 'range') continue;
+      const before = input.value;
+      const key = parseFloat(input.value) >= parseFloat(input.max) ? 'ArrowLeft' : 'ArrowRight';
+      const index = parseInt(input.id.replace('param-', ''), 10);
+      const was = api.get(index);
+      input.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      if (api.get(index) === was) found.push(`${name} did not move on ${key}`);
+      input.value = before;
+      api.set(index, was);
+    }
+    refreshers.forEach((r) => r());
+    return found;
   }
 })();

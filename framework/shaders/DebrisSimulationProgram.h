@@ -65,7 +65,7 @@ vec2 wideSlope( vec2 p )
 }
 
 // A NaN or infinity anywhere in a piece would keep it alive forever; such a piece dies.
-bool finite4( vec4 v )
+bool isFinite4( vec4 v )
 {
 	uvec4 e = floatBitsToUint( v ) & uvec4( 0x7f800000u );
 	return all( notEqual( e, uvec4( 0x7f800000u ) ) );
@@ -236,7 +236,7 @@ void main()
 	vec4 o1 = vec4( life, grav, ang, spin );
 	vec4 o2 = vec4( size, sd, spawned, lifeS );
 	vec4 o3 = vec4( z, vz, tilt, tspd );
-	if ( !( finite4( o0 ) && finite4( o1 ) && finite4( o2 ) && finite4( o3 ) ) )
+	if ( !( isFinite4( o0 ) && isFinite4( o1 ) && isFinite4( o2 ) && isFinite4( o3 ) ) )
 	{
 		o0 = vec4( 0.0 );
 		o1 = vec4( 0.0 );

@@ -8,15 +8,16 @@
 // is checked.
 #pragma once
 
+#include "framework/shaders/JoinTexts.h"
+
 namespace zyk {
 
-// fieldTex: this frame's mask field (g soft mask, a luma). physTex: the newest
-// physics field (rg body velocity, ba spring displacement). physVTex: the newest
-// spring-velocity field (rg spring velocity, b and a the soft mask and luma of
-// the frame that wrote it, i.e. the previous tracking signal).
-// Output 0 goes to the physics target, output 1 to the spring-velocity target;
-// both come from one evaluation, so they always agree.
-inline constexpr const char* kPhysicsFS = R"GLSL(#version 410 core
+// The one-draw physics and the step from the pre-pass targets share every
+// line but where the flow window and the neighbour spread read from: the head
+// (outputs, fields, constants, finite guards), the window's loop, its weighted
+// sums and the solve, and everything from the neighbour average on are
+// written once below and joined into both texts.
+inline constexpr char kPhysicsHead[] = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 physOut;
 layout(location = 1) out vec4 springOut;
@@ -38,33 +39,23 @@ vec4 finite4(vec4 v) {
 }
 vec2 finite2(vec2 v) { return finite4(vec4(v, 0.0, 0.0)).xy; }
 bool isFinite(float x) { return !(isnan(x) || isinf(x)); }
+)GLSL";
 
-// The tracking signal: the soft mask with a quarter of luma.
-float sig(vec2 q) {
-  vec4 f = texture(fieldTex, q);
-  return 0.75 * f.g + 0.25 * f.a;
-}
-float prevSig(vec2 q) {
-  vec4 p = texture(physVTex, q);
-  return 0.75 * p.b + 0.25 * p.a;
-}
-
-void main() {
-  vec2 e = fieldTexel;
-  vec4 F = finite4(texture(fieldTex, uv));
-  vec4 Pp = finite4(texture(physTex, uv));
-  vec4 Vp = finite4(texture(physVTex, uv));
-
+// After main's own reads of F, Pp and Vp, up to the window position q; then
+// the text that gives the gradient g and time derivative t at q.
+inline constexpr char kPhysicsWindowOpen[] = R"GLSL(
   // Lucas-Kanade over a 5 x 5 window: the window resolves the aperture
   // problem that a single gradient has.
   float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
   for (int j = -2; j <= 2; ++j) {
     for (int i = -2; i <= 2; ++i) {
       vec2 q = uv + vec2(float(i), float(j)) * e * 1.5;
-      vec2 g = vec2((sig(q + vec2(e.x, 0.0)) - sig(q - vec2(e.x, 0.0))) / (2.0 * e.x),
-                    (sig(q + vec2(0.0, e.y)) - sig(q - vec2(0.0, e.y))) / (2.0 * e.y));
-      float t = (sig(q) - prevSig(q)) / dt;
-      float w = exp(-float(i * i + j * j) * 0.25);
+)GLSL";
+
+// The window's weighted sums, the flow solved from them, and the spread up to
+// the neighbour position q; then the text that adds that neighbour's weight w
+// and velocity to nbrSum.
+inline constexpr char kPhysicsSolve[] = R"GLSL(      float w = exp(-float(i * i + j * j) * 0.25);
       Sxx += g.x * g.x * w;
       Sxy += g.x * g.y * w;
       Syy += g.y * g.y * w;
@@ -94,9 +85,9 @@ void main() {
   for (int k = 0; k < 8; ++k) {
     float ang = 6.28318531 * float(k) / 8.0;
     vec2 q = uv + vec2(cos(ang), sin(ang)) * e * 2.5;
-    float w = 0.3 + clamp(texture(fieldTex, q).g, 0.0, 1.0);
-    nbrSum += finite2(texture(physTex, q).rg) * w;
-    nbrW += w;
+)GLSL";
+
+inline constexpr char kPhysicsTail[] = R"GLSL(    nbrW += w;
   }
   vec2 nbr = nbrSum / nbrW;
 
@@ -114,6 +105,36 @@ void main() {
   springOut = finite4(vec4(sv * warm, F.g, F.a));
 }
 )GLSL";
+
+// fieldTex: this frame's mask field (g soft mask, a luma). physTex: the newest
+// physics field (rg body velocity, ba spring displacement). physVTex: the newest
+// spring-velocity field (rg spring velocity, b and a the soft mask and luma of
+// the frame that wrote it, i.e. the previous tracking signal).
+// Output 0 goes to the physics target, output 1 to the spring-velocity target;
+// both come from one evaluation, so they always agree.
+inline constexpr auto kPhysicsText = JoinTexts(kPhysicsHead, R"GLSL(
+// The tracking signal: the soft mask with a quarter of luma.
+float sig(vec2 q) {
+  vec4 f = texture(fieldTex, q);
+  return 0.75 * f.g + 0.25 * f.a;
+}
+float prevSig(vec2 q) {
+  vec4 p = texture(physVTex, q);
+  return 0.75 * p.b + 0.25 * p.a;
+}
+
+void main() {
+  vec2 e = fieldTexel;
+  vec4 F = finite4(texture(fieldTex, uv));
+  vec4 Pp = finite4(texture(physTex, uv));
+  vec4 Vp = finite4(texture(physVTex, uv));
+)GLSL", kPhysicsWindowOpen, R"GLSL(      vec2 g = vec2((sig(q + vec2(e.x, 0.0)) - sig(q - vec2(e.x, 0.0))) / (2.0 * e.x),
+                    (sig(q + vec2(0.0, e.y)) - sig(q - vec2(0.0, e.y))) / (2.0 * e.y));
+      float t = (sig(q) - prevSig(q)) / dt;
+)GLSL", kPhysicsSolve, R"GLSL(    float w = 0.3 + clamp(texture(fieldTex, q).g, 0.0, 1.0);
+    nbrSum += finite2(texture(physTex, q).rg) * w;
+)GLSL", kPhysicsTail);
+inline constexpr const char* kPhysicsFS = kPhysicsText.data();
 
 // The tracking signal and its central differences once per field texel, so
 // that the flow window below reads one texel per position instead of six.
@@ -160,31 +181,9 @@ void main() {
 // target, the neighbour spread the spread target, each once per position, at
 // the same points as kPhysicsFS moved into the wider targets. Centre reads sit
 // on texel centres and read the texel by index: a filtered read there is that
-// texel. Everything after the window sums is kPhysicsFS's text unchanged.
-inline constexpr const char* kPhysicsStepFS = R"GLSL(#version 410 core
-in vec2 uv;
-layout(location = 0) out vec4 physOut;
-layout(location = 1) out vec4 springOut;
-uniform sampler2D fieldTex;
-uniform sampler2D physTex;
-uniform sampler2D physVTex;
-uniform sampler2D signalTex;
+// texel. Everything else is kPhysicsFS's text, joined from the same parts.
+inline constexpr auto kPhysicsStepText = JoinTexts(kPhysicsHead, R"GLSL(uniform sampler2D signalTex;
 uniform sampler2D spreadTex;
-uniform vec2 fieldTexel;
-uniform float dt;
-uniform float warm;
-uniform float inertia;
-
-const float kStiffness = 101.0;
-const float kDamping = 2.0 * 0.35 * 10.04987562;  // 2 zeta sqrt(stiffness)
-
-vec4 finite4(vec4 v) {
-  bvec4 bad = bvec4(isnan(v.x) || isinf(v.x), isnan(v.y) || isinf(v.y), isnan(v.z) || isinf(v.z),
-                    isnan(v.w) || isinf(v.w));
-  return vec4(bad.x ? 0.0 : v.x, bad.y ? 0.0 : v.y, bad.z ? 0.0 : v.z, bad.w ? 0.0 : v.w);
-}
-vec2 finite2(vec2 v) { return finite4(vec4(v, 0.0, 0.0)).xy; }
-bool isFinite(float x) { return !(isnan(x) || isinf(x)); }
 
 void main() {
   vec2 e = fieldTexel;
@@ -196,58 +195,14 @@ void main() {
   vec4 F = finite4(texelFetch(fieldTex, c, 0));
   vec4 Pp = finite4(texelFetch(physTex, c, 0));
   vec4 Vp = finite4(texelFetch(physVTex, c, 0));
-
-  float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
-  for (int j = -2; j <= 2; ++j) {
-    for (int i = -2; i <= 2; ++i) {
-      vec2 q = uv + vec2(float(i), float(j)) * e * 1.5;
-      vec4 s = texture(signalTex, q * toPre + preOffset);
+)GLSL", kPhysicsWindowOpen, R"GLSL(      vec4 s = texture(signalTex, q * toPre + preOffset);
       vec2 g = s.yz;
       float t = (s.x - s.w) / dt;
-      float w = exp(-float(i * i + j * j) * 0.25);
-      Sxx += g.x * g.x * w;
-      Sxy += g.x * g.y * w;
-      Syy += g.y * g.y * w;
-      Sxt += g.x * t * w;
-      Syt += g.y * t * w;
-    }
-  }
-  float tr = Sxx + Syy;
-  float lambda = 0.02 * tr + 0.001;
-  float det = (Sxx + lambda) * (Syy + lambda) - Sxy * Sxy;
-  vec2 vn = -vec2((Syy + lambda) * Sxt - Sxy * Syt, (Sxx + lambda) * Syt - Sxy * Sxt) / max(det, 0.000001);
-  if (!isFinite(tr) || !isFinite(vn.x) || !isFinite(vn.y)) {
-    vn = vec2(0.0);
-    tr = 0.0;
-  }
-  vn = clamp(vn, -4.0, 4.0);
-  vn *= smoothstep(0.03, 0.09, length(vn));
-  float confidence = smoothstep(20.0, 200.0, tr) * warm;
-
-  vec2 nbrSum = vec2(0.0);
-  float nbrW = 0.0;
-  for (int k = 0; k < 8; ++k) {
-    float ang = 6.28318531 * float(k) / 8.0;
-    vec2 q = uv + vec2(cos(ang), sin(ang)) * e * 2.5;
-    vec4 n = texture(spreadTex, q * toPre + preOffset);
+)GLSL", kPhysicsSolve, R"GLSL(    vec4 n = texture(spreadTex, q * toPre + preOffset);
     float w = 0.3 + clamp(n.r, 0.0, 1.0);
     nbrSum += finite2(n.gb) * w;
-    nbrW += w;
-  }
-  vec2 nbr = nbrSum / nbrW;
-
-  float inside = smoothstep(0.3, 0.7, F.g);
-  float keep = exp(-dt * mix(4.0, 1.5, inside));
-  vec2 vel = mix(mix(nbr, Pp.rg, 0.35) * keep, vn, 0.6 * confidence) * warm;
-  vec2 acc = clamp((vel - Pp.rg) / dt, -6.0, 6.0);
-
-  vec2 sv = Vp.rg + (-kStiffness * Pp.ba - kDamping * Vp.rg - 3.0 * inertia * acc) * dt;
-  vec2 D = clamp(Pp.ba + sv * dt, -0.08, 0.08);
-
-  physOut = finite4(vec4(vel, D * warm));
-  springOut = finite4(vec4(sv * warm, F.g, F.a));
-}
-)GLSL";
+)GLSL", kPhysicsTail);
+inline constexpr const char* kPhysicsStepFS = kPhysicsStepText.data();
 
 // The nine-tap low-pass of the spring displacement on a disc of 4 % of the
 // picture height, round on screen (aspYX = picture height / width): the same

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin/TessaglideShader.h"
-#include "tests/gpu/ProbeTestSupport.h"
+#include "tests/support/ProbeTestSupport.h"
 
 namespace zprobe {
 namespace {

@@ -31,17 +31,17 @@ namespace {
 // trail is the same arithmetic on the same history texels.
 constexpr int kTolerance = 0;
 
-std::vector<uint8_t> ReadBytes(const zyk::RenderTarget& t) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(t.width) * t.height * 4);
-  glBindTexture(GL_TEXTURE_2D, t.texture);
+std::vector<uint8_t> ReadBytes(uint32_t texture, int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
+  glBindTexture(GL_TEXTURE_2D, texture);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return bytes;
 }
 
 void Upload(const zyk::RenderTarget& t, const std::vector<uint8_t>& bytes) {
-  glBindTexture(GL_TEXTURE_2D, t.texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  glBindTexture(GL_TEXTURE_2D, t.texture());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -112,7 +112,7 @@ TEST(MotionRevealPasses, MatchTheStraightforwardRevealFrameAfterFrame) {
       const zyk::RenderTarget& prev = copies[(f + 1) % 2];
       Upload(cur, Picture(c.w, c.h, f));
       // The straightforward reveal on the same copies and the same history.
-      const uint32_t tex[] = {cur.texture, prev.texture, reveal.Newest()};
+      const uint32_t tex[] = {cur.texture(), prev.texture(), reveal.Newest()};
       zyk::DrawPass(expected, reference, tex, quad, [&](const ffglex::GlProgram& p) {
         p.SetInt("curTex", 0);
         p.SetInt("prevTex", 1);
@@ -122,13 +122,10 @@ TEST(MotionRevealPasses, MatchTheStraightforwardRevealFrameAfterFrame) {
         p.SetFloat("decay", decay);
         p.SetFloat("warm", f > 2 ? 1.0f : 0.0f);  // the reveal's own two warm-up frames
       });
-      reveal.Run(ctx, cur.texture, prev.texture, 0);
+      reveal.Run(ctx, cur.texture(), prev.texture(), 0);
       EXPECT_EQ(reveal.ChangePasses(), f) << "the two-pass reveal drew the frame";
-      zyk::RenderTarget got;
-      got.texture = reveal.Newest();
-      got.width = c.w;
-      got.height = c.h;
-      const std::vector<uint8_t> a = ReadBytes(got), b = ReadBytes(expected);
+      const std::vector<uint8_t> a = ReadBytes(reveal.Newest(), c.w, c.h),
+                                 b = ReadBytes(expected.texture(), c.w, c.h);
       int worst = 0;
       size_t worstAt = 0, changed = 0;
       for (size_t i = 0; i < a.size(); ++i) {

@@ -16,6 +16,7 @@
 
 #include "fields/BodyPhysics.h"
 #include "ffgl/ScreenQuad.h"
+#include "framework/shaders/PhysicsPrograms.h"
 #include "host/GlContext.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
@@ -120,7 +121,7 @@ class PhysicsSignalPrePass : public ::testing::Test {
   }
 
   void Upload(const std::vector<float>& texels) {
-    glBindTexture(GL_TEXTURE_2D, field_.texture);
+    glBindTexture(GL_TEXTURE_2D, field_.texture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
   }
@@ -138,7 +139,7 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   ctx.fieldHeight = kH;
   ctx.fieldTexelX = 1.0f / kW;
   ctx.fieldTexelY = 1.0f / kH;
-  ctx.maskField = field_.texture;
+  ctx.maskField = field_.texture();
 
   // The pre-pass runs once its programs and targets are ready (a program may be
   // built a few frames late): step until it does, then start both over, so
@@ -194,6 +195,13 @@ TEST_F(PhysicsSignalPrePass, MatchesTheDirectProgramInEveryTexelOverMovingFrames
   EXPECT_GT(largestVelocity, 0.3f);
   EXPECT_GT(largestDisplacement, 0.002f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The one-draw physics is joined from the parts it shares with the step; the
+// joined text must still be the reference, character for character, so that
+// the comparison above vouches for both programs.
+TEST(PhysicsTexts, TheJoinedOneDrawProgramIsTheReference) {
+  EXPECT_STREQ(zyk::kPhysicsFS, ztest::kReferencePhysicsFS);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/gpu/ProbeTestSupport.h"
+#include "tests/support/ProbeTestSupport.h"
 
 namespace zprobe {
 namespace {

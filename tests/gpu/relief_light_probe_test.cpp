@@ -2,7 +2,7 @@
 // field: on a flat, fully inside field the surface faces the viewer, so a
 // light swung further to the side lights it less and one swung towards the
 // middle lights it more; the spring displacement plays no part.
-#include "tests/gpu/ProbeTestSupport.h"
+#include "tests/support/ProbeTestSupport.h"
 
 namespace zprobe {
 namespace {

@@ -35,8 +35,9 @@ class ThrowingTimedFrames : public ::testing::TestWithParam<const char*> {};
 TEST_P(ThrowingTimedFrames, LeaveNoTimerQueryRunning) {
   ztest::Context();
   g_instantiatedBefore = true;
-  setenv("ZYKI_FIXTURE_THROW", GetParam(), 1);
-  auto lib = ztest::LoadFixtureEffect("good");
+  ztest::FixtureOptions options;
+  options.throwAt = GetParam();
+  auto lib = ztest::LoadFixture(options);
   ASSERT_TRUE(lib);
   {
     ztest::FrameHarness h(*lib, 64, 36);
@@ -56,7 +57,7 @@ TEST_P(ThrowingTimedFrames, LeaveNoTimerQueryRunning) {
       }
     }
   }
-  setenv("ZYKI_FIXTURE_THROW", "", 1);
+  ztest::ResetFixture();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, ThrowingTimedFrames, ::testing::Values("analysis", "main"));

@@ -1,4 +1,5 @@
-// The test-only fixture plug-in with a chosen effect text (see tests/fixtures).
+// The test-only fixture plug-in with a chosen effect text and test seams
+// (see tests/fixtures; the options and their syntax in FixtureOptions.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,16 +10,31 @@
 #include <string>
 
 #include "host/PluginHost.h"
+#include "tests/support/FixtureOptions.h"
 
 namespace ztest {
 
-// Loads the fixture library; instances made afterwards use the named effect text.
-inline std::unique_ptr<zhost::PluginLibrary> LoadFixtureEffect(const char* effect) {
-  setenv("ZYKI_FIXTURE_EFFECT", effect, 1);
+// Instances of the fixture made from now on do what the options say (each
+// instance reads them when it is made; a loaded library needs no reload).
+inline void UseFixture(const FixtureOptions& options) { setenv("ZYKI_FIXTURE", options.Text().c_str(), 1); }
+
+// Back to the plain fixture, so that later tests start clean.
+inline void ResetFixture() { unsetenv("ZYKI_FIXTURE"); }
+
+// Loads the fixture library; instances made afterwards follow the options.
+inline std::unique_ptr<zhost::PluginLibrary> LoadFixture(const FixtureOptions& options) {
+  UseFixture(options);
   std::string error;
   auto lib = zhost::PluginLibrary::Load(ZYKI_FIXTURE_PLUGIN_PATH, &error);
   EXPECT_TRUE(lib) << error;
   return lib;
+}
+
+// The same with only the effect text chosen, every other option at its default.
+inline std::unique_ptr<zhost::PluginLibrary> LoadFixtureEffect(const char* effect) {
+  FixtureOptions options;
+  options.effect = effect;
+  return LoadFixture(options);
 }
 
 // How often each fast path ran in a fixture instance (see the fixture's export).

@@ -1,7 +1,7 @@
 // The effect memory's arithmetic: target sizes and their limits, when history
 // slots are written, the state's time step and resets, and the settings an
 // effect may ask for. The frames themselves are tested through the fixture
-// library (tests/interface/effect_memory_test.cpp).
+// library (tests/interface/host_effect_memory_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

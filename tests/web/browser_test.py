@@ -12,6 +12,14 @@ second and a third round of knobs moved every frame and size changes as after
 the first (one preset). The page's frame rate and the plug-in's milliseconds
 per frame there are printed beside the native figure of the same frames.
 
+The showroom: one look picked through the page's "Looks" chooser must give the
+canvas the native render gives with that look's settings (from looks.json);
+the link the page's "Copy link" writes, with a knob no page has added to it,
+must reopen to the same canvas and name that knob on the page; a 2-second
+recording of the live frames must be a WebM file that ffmpeg decodes to frames
+of the canvas size; the status line must show figures from the live frames;
+and every knob must move on a key.
+
 Then a run with a clip the browser cannot play must show the page's message
 and go on with the scene, and a run without WebGL 2 must show the page's
 one-line message; neither may leave anything in the console.
@@ -36,8 +44,14 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 MEAN_LIMIT = 3.0
+# The look the showroom run picks, and a knob name only a newer page could have.
+SHOWROOM_LOOK = "Calm at 4K"
+FUTURE_KNOB = "Future_Knob"
+# The same page code, browser and clock twice: the canvases agree to rounding.
+SAME_PAGE_MEAN_LIMIT = 0.5
 OFF_LEVEL = 32
 OFF_LIMIT = 0.02
 
@@ -169,6 +183,108 @@ def compare(a, b):
     return total / len(a), off / pixels
 
 
+def page_problems(page, console, timeout):
+    problems = []
+    if page is None:
+        problems.append("the page posted no result within %d s" % timeout)
+    else:
+        problems += ["page: " + p for p in page.get("problems", [])]
+        if not page.get("started"):
+            problems.append("the page did not start: %s" % page.get("message"))
+    return problems + ["console: " + c for c in console]
+
+
+def recording_problems(data, width, height, work):
+    """A WebM file ffmpeg decodes to frames of the canvas size."""
+    path = os.path.join(work, "recording.webm")
+    with open(path, "wb") as f:
+        f.write(data)
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,width,height", "-show_entries", "format=format_name",
+                            "-of", "json", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if probe.returncode != 0:
+        return ["ffprobe cannot read the recording: %s" % probe.stderr.decode("utf-8", "replace").strip()], ""
+    info = json.loads(probe.stdout)
+    stream = (info.get("streams") or [{}])[0]
+    problems = []
+    if "webm" not in info.get("format", {}).get("format_name", ""):
+        problems.append("the recording is not WebM: %s" % info.get("format"))
+    if (stream.get("width"), stream.get("height")) != (width, height):
+        problems.append("the recording is %sx%s, the canvas %dx%d" % (stream.get("width"), stream.get("height"),
+                                                                      width, height))
+    # Every recorded frame once: the recorder's timestamps are irregular, and
+    # ffmpeg would otherwise repeat frames to a constant rate.
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgba", "-"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    frames = len(raw.stdout) // (width * height * 4)
+    if raw.returncode != 0 or frames < 2 or len(raw.stdout) % (width * height * 4):
+        problems.append("ffmpeg decoded %d bytes (%d frames of %dx%d): %s" % (
+            len(raw.stdout), frames, width, height, raw.stderr.decode("utf-8", "replace").strip()))
+    return problems, "%s %dx%d, %d frames, %d KB" % (stream.get("codec_name"), width, height, frames,
+                                                     len(data) // 1024)
+
+
+def showroom(base, o, results, render, work):
+    """The Looks chooser, Copy link, Record, the status line and the keyboard, in two page runs."""
+    with open(os.path.join(o.site, "looks.json")) as f:
+        look = next(l for l in json.load(f)["looks"] if l["name"] == SHOWROOM_LOOK)
+    url = "%s?test=%d&size=%s&look=%s&record=2" % (base, o.frames, o.size, urllib.parse.quote(look["name"]))
+    page, console = open_page(url, results, os.path.join(work, "profile-look"), [], o.timeout)
+    problems = page_problems(page, console, o.timeout)
+    lines = []
+    if page and page.get("started"):
+        ours = page_straight(base64.b64decode(page["pixels"]), page["width"], page["height"])
+        native, _ = native_last_frame(render, look["scene"], o.size, o.frames, look["set"], work)
+        mean, off = compare(ours, native)
+        lines.append("look '%s' from the chooser against the native render of its settings: mean |diff| %.2f, "
+                     "pixels off by >%d: %.2f%%" % (look["name"], mean, OFF_LEVEL, 100 * off))
+        if len(native) != len(ours) or mean > MEAN_LIMIT or off > OFF_LIMIT:
+            problems.append("the chosen look differs from its settings (mean %.2f, %.2f%% off)" % (mean, 100 * off))
+        problems += ["keyboard: " + k for k in page.get("keyboard", ["no keyboard check ran"])]
+        stats = page.get("stats", "")
+        lines.append("status line: %s" % stats)
+        if not re.match(r"^\d+\.\d fps · plug-in (\d+\.\d|< 0\.1) ms · %d×%d$" % (page["width"], page["height"]),
+                        stats) or "plug-in 0.0 ms" in stats:
+            problems.append("the status line shows no figures of the live frames: %r" % stats)
+        if page.get("recording"):
+            found, summary = recording_problems(base64.b64decode(page["recording"]), page["width"], page["height"],
+                                                work)
+            problems += found
+            lines.append("recording of 2 s: %s" % summary)
+        else:
+            problems.append("no recording: %s" % page.get("recordingProblem"))
+
+        # The copied link, as a newer page might have written it, reopened.
+        link = urllib.parse.urlsplit(page.get("link", ""))
+        query = urllib.parse.parse_qs(link.query)
+        if query.get("scene") != [look["scene"]]:
+            problems.append("the link does not carry the look's scene: %s" % page.get("link"))
+        sets = query.get("set", [""])[0]
+        lines.append("copied link: ?%s" % link.query)
+        extended = "%s?test=%d&size=%s&scene=%s&set=%s" % (
+            base, o.frames, o.size, query.get("scene", [""])[0],
+            urllib.parse.quote((sets + "," if sets else "") + FUTURE_KNOB + "=1", safe=",="))
+        again, console = open_page(extended, results, os.path.join(work, "profile-link"), [], o.timeout)
+        problems += page_problems(again, console, o.timeout)
+        if again and again.get("started"):
+            theirs = page_straight(base64.b64decode(again["pixels"]), again["width"], again["height"])
+            mean, off = compare(ours, theirs)
+            lines.append("the link reopened: mean |diff| %.2f from the chosen look" % mean)
+            if len(theirs) != len(ours) or mean > SAME_PAGE_MEAN_LIMIT:
+                problems.append("the link reopens to another canvas (mean %.2f > %.2f)" % (mean, SAME_PAGE_MEAN_LIMIT))
+            message = again.get("message") or ""
+            lines.append("message for the unknown knob: %s" % message)
+            if FUTURE_KNOB not in message:
+                problems.append("the page did not name the unknown knob: %r" % message)
+    print("%-26s %s" % ("showroom", "" if not problems else "FAILED"))
+    for line in lines:
+        print("    " + line)
+    for p in problems:
+        print("    " + p)
+    return problems
+
+
 def main():
     # Stopped from outside (a timeout), still close the browser it opened.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -178,7 +294,7 @@ def main():
     ap.add_argument("--size", default="320x180")
     ap.add_argument("--frames", type=int, default=8)
     ap.add_argument("--timeout", type=float, default=300)
-    ap.add_argument("--only", help="run only the preset of this name (and the message checks)")
+    ap.add_argument("--only", help="run only the preset of this name, or 'showroom' (and the message checks)")
     o = ap.parse_args()
     width, height = (int(v) for v in o.size.split("x"))
 
@@ -228,6 +344,9 @@ def main():
             for p in problems:
                 print("    " + p)
             failures += problems
+
+        if not o.only or o.only == "showroom":
+            failures += showroom(base, o, results, o.render, work)
 
         # A clip the browser cannot play (the page's own style sheet): a message,
         # the built-in scene goes on, nothing in the console.

@@ -1,6 +1,7 @@
 // Asks a plug-in library what a host asks before rendering, and prints the answers in a
 // fixed text form, so the Linux and Windows builds of the plug-in can be compared line by
-// line. Also checks that instantiation without a current GL context fails cleanly.
+// line. Also checks that instantiation without a current GL context fails cleanly, and
+// that the thumbnail is a picture written within the size it reports.
 //
 //   zyki_plugin_probe describe <library>   description and parameters; then one
 //                                           instantiation with no GL context anywhere
@@ -10,7 +11,9 @@
 // Exit status 0 when every instantiation gave the expected result.
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/GlContext.h"
 #include "host/PluginHost.h"
@@ -53,6 +56,38 @@ bool ExpectFailedInstantiation(const zhost::PluginLibrary& lib, const char* situ
   return IsFailure(r);
 }
 
+// The thumbnail as a host's browser asks for it (size, then pixels). Prints its size,
+// a checksum of its bytes (the two builds must carry the same picture) and what
+// was wrong; false when it is not a picture or a byte past it was written.
+bool DescribeThumbnail(const zhost::PluginLibrary& lib) {
+  GetThumbnailStruct size{0, 0, nullptr};
+  if (lib.CallU(FF_GET_THUMBNAIL, FFMixedFromPointer(&size)) != FF_SUCCESS || !size.width || !size.height) {
+    std::printf("thumbnail: none\n");
+    return false;
+  }
+  const size_t bytes = size_t{size.width} * size.height * 4, guard = 64;
+  std::vector<unsigned char> buffer(bytes + guard, 0x5A);
+  GetThumbnailStruct picture{0, 0, buffer.data()};
+  const bool copied = lib.CallU(FF_GET_THUMBNAIL, FFMixedFromPointer(&picture)) == FF_SUCCESS;
+  bool pastItUntouched = true;
+  for (size_t i = bytes; i < buffer.size(); ++i) pastItUntouched = pastItUntouched && buffer[i] == 0x5A;
+  bool opaque = true;
+  std::set<unsigned> colours;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < bytes; ++i) hash = (hash ^ buffer[i]) * 16777619u;
+  for (size_t i = 0; i < bytes; i += 4) {
+    opaque = opaque && buffer[i + 3] == 255;
+    colours.insert(buffer[i] | buffer[i + 1] << 8 | buffer[i + 2] << 16);
+  }
+  const bool nullFails = lib.CallU(FF_GET_THUMBNAIL, FFMixedFromPointer(nullptr)) == FF_FAIL;
+  const bool ok = copied && pastItUntouched && opaque && colours.size() > 1 && nullFails;
+  std::printf("thumbnail: %ux%u, fnv1a 0x%08X, %s, %s, %s, %s colours, null pointer %s\n",
+              static_cast<unsigned>(size.width), static_cast<unsigned>(size.height), static_cast<unsigned>(hash),
+              copied ? "copied" : "NOT copied", pastItUntouched ? "nothing written past it" : "WRITTEN PAST IT",
+              opaque ? "opaque" : "NOT opaque", colours.size() > 1 ? "several" : "ONE", nullFails ? "fails" : "DOES NOT FAIL");
+  return ok;
+}
+
 int Describe(const zhost::PluginLibrary& lib) {
   lib.SetLogCallback(&IgnoreLog);  // as a host does, before its first question
   zhost::PluginDescription d;
@@ -76,9 +111,10 @@ int Describe(const zhost::PluginLibrary& lib) {
     for (const auto& label : p.labels) std::printf(" [%s]", label.c_str());
     std::printf("\n");
   }
+  const bool thumbnail = DescribeThumbnail(lib);
   std::fflush(stdout);
   // This process has never had a GL context.
-  return ExpectFailedInstantiation(lib, "with no GL context in the process") ? 0 : 1;
+  return ExpectFailedInstantiation(lib, "with no GL context in the process") && thumbnail ? 0 : 1;
 }
 
 int NoContextAfterRelease(const zhost::PluginLibrary& lib) {

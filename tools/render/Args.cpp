@@ -9,16 +9,14 @@
 #include <cstdlib>
 #include <functional>
 
+#include "host/Fail.h"
 #include "tools/render/Png.h"
 
 namespace zrender {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
-}
+using zhost::Fail;
 
 bool ParseInt(const std::string& text, long minV, long maxV, long* out) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/Fail.h"
 #include "tools/render/Png.h"
 #include "tools/render/Scene.h"
 #ifdef ZYKI_HAVE_VIDEO
@@ -17,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
-}
+using zhost::Fail;
 
 bool HasPngExtension(const std::string& path) {
   std::string ext = fs::u8path(path).extension().u8string();

@@ -8,16 +8,14 @@
 #include <iterator>
 #include <memory>
 
+#include "host/Fail.h"
 #include "tools/render/Platform.h"
 
 namespace zrender {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
-}
+using zhost::Fail;
 
 struct CtxFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }

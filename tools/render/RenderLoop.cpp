@@ -67,11 +67,6 @@ class Instance {
 
 }  // namespace
 
-double BarPhase(double seconds, double bpm) {
-  const double bars = seconds * bpm / 60.0 / 4.0;
-  return bars - std::floor(bars);
-}
-
 int RunRender(const Options& o, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::string pluginPath = o.plugin.empty() ? FindDefaultPlugin() : o.plugin;

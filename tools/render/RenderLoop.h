@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "host/BarPhase.h"
 #include "tools/render/Args.h"
 
 namespace zrender {
@@ -17,8 +18,7 @@ constexpr int kExitInterrupted = 130;  // Ctrl-C, as shells report it
 
 // Host time of a frame at a frame rate, in seconds.
 inline double FrameTime(int frame, double fps) { return frame / fps; }
-// Bar phase (0..1, four beats to the bar) at a host time and tempo.
-double BarPhase(double seconds, double bpm);
+using zhost::BarPhase;
 
 // Runs a whole render. Progress and the summary go to out, problems to err
 // (one line each); returns an exit code.

@@ -9,15 +9,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host/Fail.h"
 
 namespace zrender {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
-}
+using zhost::Fail;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

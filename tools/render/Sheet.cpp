@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "host/Fail.h"
 #include "tools/render/Background.h"
 #include "tools/render/Label.h"
 #include "tools/render/Platform.h"
@@ -33,10 +34,7 @@ struct Run {
   std::vector<Tile> tiles;
 };
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
-}
+using zhost::Fail;
 
 // Which of count frames to show in columns: first, last and evenly between.
 std::vector<long> Pick(long count, int columns) {

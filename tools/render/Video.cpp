@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/Fail.h"
 #include "tools/render/Platform.h"
 
 namespace zrender {
@@ -17,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
-}
+using zhost::Fail;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Measures the cost column of the performer's guide (docs/guide.md): every row
+# is one setting's frame at 1920x1080 as a multiple of the default frame, all
+# measured by this one run, so that no two figures come from different days or
+# builds. Prints a Markdown table to paste into the guide, then the raw times.
+#
+#   scripts/guide-costs.sh [--bench PATH] [--frames N]
+#     --bench PATH   use this zyki-bench as it is instead of building it in
+#                    BUILD_DIR (default build)
+#     --frames N     timed frames per row (default 5; the median is kept)
+#
+# Conditions: the software renderer on one thread (LP_NUM_THREADS=0) and the
+# process's CPU time (--cpu-clock), so that other work on a shared machine
+# stretches the figures less; a GPU is far faster, read them as proportions.
+# Every row gets 30 warm-up frames, enough for the debris to fill the picture
+# and for every program built in the background to be ready.
+set -euo pipefail
+shopt -s inherit_errexit
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bench=""
+frames=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bench) [ $# -ge 2 ] || { echo "guide-costs: --bench needs a path" >&2; exit 2; }; bench="$2"; shift 2 ;;
+    --frames) [ $# -ge 2 ] || { echo "guide-costs: --frames needs a number" >&2; exit 2; }; frames="$2"; shift 2 ;;
+    -h|--help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "guide-costs: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+case "$frames" in ''|*[!0-9]*) echo "guide-costs: --frames needs a whole number" >&2; exit 2 ;; esac
+if [ -z "$bench" ]; then
+  build="${BUILD_DIR:-build}"
+  cd "$root"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  fi
+  cmake --build "$build" -j2 --target zyki-bench Zyki_Tessaglide_bench > /dev/null
+  bench="$root/$build/benchmarks/zyki-bench"
+fi
+[ -x "$bench" ] || { echo "guide-costs: $bench is not a program" >&2; exit 1; }
+
+size=1920x1080
+raw="$(mktemp)"
+trap 'rm -f "$raw"' EXIT
+
+# measure LABEL SCENE SETTINGS...: the median frame milliseconds of one row.
+measure() {
+  local label="$1" scene="$2"
+  shift 2
+  local args=()
+  for s in "$@"; do args+=(--set "$s"); done
+  local out ms
+  out="$(LP_NUM_THREADS=0 "$bench" --cpu-clock --sizes "$size" --frames "$frames" --warmup 30 --scene "$scene" \
+    ${args[@]+"${args[@]}"})"
+  ms="$(awk -v s="$size" '$1 == s { print $2; exit }' <<< "$out")"
+  [ -n "$ms" ] || { echo "guide-costs: no figure for '$label':" >&2; echo "$out" >&2; exit 1; }
+  echo "guide-costs: $label: $ms ms" >&2
+  printf '%s\t%s\t%s\t%s\n' "$label" "$scene" "$ms" "$*" >> "$raw"
+}
+
+measure "Default frame" fullframe
+measure "Motion Mode \"Motion\"" fullframe "Motion_Mode=Motion"
+measure "Studio 3D 1" fullframe "Studio_3D=1"
+measure "Volume 3D 1" fullframe "Volume_3D=1"
+measure "Inertia 0" fullframe "Inertia=0"
+measure "Inertia 2" fullframe "Inertia=2"
+measure "Render Scale \"75%\"" fullframe "Render_Scale=75%"
+measure "Render Scale \"50%\"" fullframe "Render_Scale=50%"
+measure "Keyed figure, all defaults" figure
+measure "Keyed figure, Scope \"Person\" (Edge Smooth 0.8)" figure "Scope=Person"
+measure "Keyed figure, Scope \"Person\", Edge Smooth 0" figure "Scope=Person" "Edge_Smooth=0"
+measure "Debris: Material \"Solid\", Debris 1, Scope \"Person\"" figure "Scope=Person" "Material=Solid" "Debris=1"
+measure "Debris: Material \"Auto\" (Digital), Debris 1, Scope \"Person\"" figure "Scope=Person" "Material=Auto" "Debris=1"
+measure "Debris: Material \"Gas Fire\", Debris 1, Scope \"Person\"" figure "Scope=Person" "Material=Gas Fire" "Debris=1"
+measure "Recipe: Glitch only where the dancer moves" fullframe \
+  "Motion_Mode=Motion" "Amount=0.8" "Block=0.12" "Rate=6"
+measure "Recipe: Shattering silhouette" figure \
+  "Scope=Person" "Material=Solid" "Debris=1" "Amount=0.6" "Block=0.05"
+measure "Recipe: Heavy relief" figure \
+  "Scope=Person" "Studio_3D=1" "Volume_3D=0.8" "Threshold=0.4" "Amount=0.2"
+measure "Recipe: Loose sway" figure "Inertia=2" "Amount=0.5" "Block=0.1" "Rate=4" "Mix=0.7"
+measure "Recipe: Calm at 4K" fullframe "Render_Scale=75%" "Inertia=0" "Amount=0.25" "Block=0.2" "Rate=1"
+
+default_ms="$(awk -F'\t' 'NR == 1 { print $3 }' "$raw")"
+echo "| Setting (1920×1080) | × the default frame |"
+echo "|---|---|"
+awk -F'\t' -v d="$default_ms" '{ printf "| %s | %.2f× |\n", $1, $3 / d }' "$raw"
+echo
+echo "Default frame: $default_ms ms of CPU time at $size, LP_NUM_THREADS=0, median of $frames frames after 30 warm-up frames."
+echo "Raw medians (ms): $(awk -F'\t' '{ printf "%s%s %s", (NR > 1 ? "; " : ""), $1, $3 }' "$raw")"
