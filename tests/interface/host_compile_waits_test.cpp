@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(NotYetAnswers, CompileWaits, ::testing::ValuesIn(kNotYe
 
 // An instance destroyed while programs build frees them; one whose knobs
 // change every frame while they build starts each copy once and leaks none;
-// a new instance in the same context afterwards starts from nothing.
+// a new instance in the same context afterwards starts from nothing. The
+// driver says "not yet" at least once: one that finishes at once has every
+// program started at GL initialisation ready before the first frame.
 class CompileWaitsRelease : public ::testing::TestWithParam<int> {};
 
 TEST_P(CompileWaitsRelease, ReleaseFreesProgramsStillCompiling) {
@@ -233,7 +235,7 @@ TEST_P(CompileWaitsRelease, ReleaseFreesProgramsStillCompiling) {
   ztest::ResetFixture();
 }
 
-INSTANTIATE_TEST_SUITE_P(NotYetAnswers, CompileWaitsRelease, ::testing::Values(0, 5));
+INSTANTIATE_TEST_SUITE_P(NotYetAnswers, CompileWaitsRelease, ::testing::Values(1, 5));
 
 // A half-transparent still picture: the fixture's effect shows it opaque, so
 // the full effect, the bare picture and every mix between tell apart.
