@@ -134,7 +134,7 @@ void ProgramBuilder::SetStage(Entry& e, Stage s) {
 
 void ProgramBuilder::Start(const std::string& key, const std::string& vertexText, const std::string& fragmentText,
                            DrawShape shape, bool sameAsFallback) {
-  if (entries_.count(key)) return;
+  if (Started(key)) return;
   Entry& e = entries_[key];
   ++g_buildingInLibrary;
   e.shape = std::move(shape);
@@ -148,12 +148,12 @@ void ProgramBuilder::Start(const std::string& key, const std::string& vertexText
   if (e.program.Failed()) SetStage(e, Stage::kFailed);
 }
 
-const GlProgram* ProgramBuilder::Ready(const std::string& key) const {
+const GlProgram* ProgramBuilder::Ready(std::string_view key) const {
   const auto it = entries_.find(key);
   return it != entries_.end() && it->second.stage == Stage::kReady ? &it->second.program.program() : nullptr;
 }
 
-bool ProgramBuilder::Failed(const std::string& key) const {
+bool ProgramBuilder::Failed(std::string_view key) const {
   const auto it = entries_.find(key);
   return it != entries_.end() && it->second.stage == Stage::kFailed;
 }
@@ -184,7 +184,7 @@ void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
   }
 }
 
-void ProgramBuilder::Forget(const std::string& key) {
+void ProgramBuilder::Forget(std::string_view key) {
   const auto it = entries_.find(key);
   if (it == entries_.end()) return;
   SetStage(it->second, Stage::kReady);

@@ -18,8 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ffgl/PendingProgram.h"
@@ -64,9 +66,9 @@ class ProgramBuilder {
   // The program once it is linked and has had its first draw (the pass may
   // use it in the frame of that draw); null before,
   // when the build failed and when it was never started.
-  const GlProgram* Ready(const std::string& key) const;
-  bool Started(const std::string& key) const { return entries_.count(key) != 0; }
-  bool Failed(const std::string& key) const;
+  const GlProgram* Ready(std::string_view key) const;
+  bool Started(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+  bool Failed(std::string_view key) const;
   // Once per frame, before the passes draw. Draws the one first draw of this
   // frame into its own target at its own viewport; the bindings it touches are
   // restored, the viewport too.
@@ -76,7 +78,7 @@ class ProgramBuilder {
   // in the caller's thread has them all), so the first frame can use them.
   void FirstDrawsAtInitialisation(const ScreenQuad& quad);
   // Frees one program (a set that cannot be complete), so a later Start builds it again.
-  void Forget(const std::string& key);
+  void Forget(std::string_view key);
   void Release();
 
   // Programs started and neither ready nor failed, in this builder.
@@ -103,7 +105,8 @@ class ProgramBuilder {
   static bool CountsAsBuilding(Stage s) { return s != Stage::kReady && s != Stage::kFailed; }
   void SetStage(Entry& e, Stage s);
 
-  std::map<std::string, Entry> entries_;
+  // Looked up by views: a frame's questions allocate nothing.
+  std::map<std::string, Entry, std::less<>> entries_;
   uint64_t starts_ = 0;
   bool background_ = false;
   std::string brokenPrefix_;
