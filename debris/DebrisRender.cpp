@@ -34,11 +34,9 @@ std::string DebrisRenderTextFor(const DebrisMaterial& m) {
   const std::string text = kDebrisRenderFS;
   const size_t lineEnd = text.find('\n') + 1;  // after #version
   const int shape = m.mShape < 0 || m.mShape > 7 ? 8 : m.mShape;
-  const std::string defines = "#define FX_FIXED_MATERIAL\n#define FX_M_LIFE " + FloatLiteral(m.mLife) +
-                              "\n#define FX_M_TWINKLE " + FloatLiteral(m.mTwinkle) + "\n#define FX_M_ADDITIVE " +
-                              FloatLiteral(m.mAdditive) + "\n#define FX_M_QUANT " + FloatLiteral(m.mQuant) +
-                              "\n#define FX_M_FLUTW " + FloatLiteral(m.mFlutW) + "\n#define FX_M_SHAPE " +
-                              std::to_string(shape) + "\n";
+  const std::string defines = "#define FX_FIXED_MATERIAL\n#define FX_M_QUANT " + FloatLiteral(m.mQuant) +
+                              "\n#define FX_M_SHAPE " + std::to_string(shape) + "\n#define FX_M_FLUTTERS " +
+                              (m.mFlutW > 0.0f ? "true" : "false") + "\n";
   return text.substr(0, lineEnd) + defines + text.substr(lineEnd);
 }
 

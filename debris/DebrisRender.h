@@ -30,8 +30,8 @@ struct DebrisRenderInputs {
 };
 
 // The drawing program's fragment text for one material: the general text with
-// the material's drawing-only numbers (lifetime, twinkle, glow share, grid,
-// flutter frequency, shape) fixed as constants of exactly the same values.
+// what the drawing only compares (shape, grid, whether it flutters) fixed as
+// constants; every number that enters arithmetic stays a uniform.
 std::string DebrisRenderTextFor(const DebrisMaterial& m);
 
 // Sorts the pieces into the cells of bins (kDebrisBinColumns x kDebrisBinRows)

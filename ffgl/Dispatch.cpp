@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ffgl/GlLoader.h"
+#include "ffgl/HostStateGuard.h"
 #include "ffgl/PluginBase.h"
 #include "ffgl/PluginInfo.h"
 #include "platform/CurrentGlContext.h"
@@ -115,7 +116,11 @@ FFMixed Instantiate(const FFGLViewportStruct* viewport) {
   // call only, so a later call with a context can still succeed.
   if (!zyk::platform::CurrentGlContext()) return Fail();
   if (!EnsureGlLoaded()) return Fail();
-  if (instance->InitGL(viewport) != FF_SUCCESS) return Fail();
+  {
+    // GL initialisation compiles programs and makes the quad, binding what it makes.
+    ffglex::HostStateGuard hostState;
+    if (instance->InitGL(viewport) != FF_SUCCESS) return Fail();
+  }
   for (FFUInt32 i = 0; i < instance->GetNumParams(); ++i) instance->GetParam(i)->ClearEvents();
   g_instances.push_back(instance.get());
   return FFMixedFromPointer(instance.release());
@@ -134,8 +139,11 @@ FFMixed Deinstantiate(CFFGLPlugin* instance) {
 #endif
     return Uint(FF_SUCCESS);
   }
-  instance->DeInitGL();
-  delete instance;
+  {
+    ffglex::HostStateGuard hostState;
+    instance->DeInitGL();
+    delete instance;
+  }
   return Uint(FF_SUCCESS);
 }
 

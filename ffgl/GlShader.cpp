@@ -11,7 +11,7 @@
 #include <windows.h>
 #endif
 
-#include "framework/ShaderAssembly.h"
+#include "ffgl/GlslDialect.h"
 
 namespace ffglex {
 

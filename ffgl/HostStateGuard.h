@@ -1,13 +1,15 @@
-// The host's GL state around one frame: what a frame changes on its way
-// (framebuffer bindings, viewport, program, vertex array, active unit) is put
-// back when the frame's scope ends, whichever way it ends. A frame that fails
-// part-way, an exception included, must not leave the host drawing with our
-// program or into our targets.
+// The host's GL state around one host call that touches GL (GL
+// initialisation, a frame, release): every piece the list in HostGlState.h
+// names is saved when the guard is made and put back when the call's scope
+// ends, whichever way it ends. A call that fails part-way, an exception
+// included, must not leave the host drawing with our program or into our
+// targets. Inner passes keep their own scoped bindings; this is the one place
+// the host's own state comes back.
 #pragma once
 
-#include <GL/glew.h>
-
 #include <exception>
+
+#include "ffgl/HostGlState.h"
 
 namespace ffglex {
 
@@ -19,9 +21,7 @@ class HostStateGuard {
   HostStateGuard& operator=(const HostStateGuard&) = delete;
 
  private:
-  GLint drawFbo_ = 0, readFbo_ = 0;
-  GLint viewport_[4] = {0, 0, 0, 0};
-  GLint program_ = 0, vertexArray_ = 0, activeUnit_ = GL_TEXTURE0;
+  SavedHostState saved_;
   int exceptionsAtStart_ = 0;
 };
 

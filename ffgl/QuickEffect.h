@@ -7,7 +7,7 @@
 #include "ffgl/GlShader.h"
 #include "ffgl/PluginBase.h"
 #include "ffgl/ScreenQuad.h"
-#include "plugin/EffectClock.h"
+#include "ffgl/EffectClock.h"
 
 namespace ffglqs {
 

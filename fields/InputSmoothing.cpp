@@ -12,19 +12,20 @@ namespace zyk {
 
 bool InputSmoothing::Initialise() { return program_.Compile(kAuxiliaryVS, kInputSmoothFS); }
 
-uint32_t InputSmoothing::Run(const FrameContext& ctx, float aminEdge, MotionReveal& reveal) {
+SmoothedInput InputSmoothing::Run(const FrameContext& ctx, float aminEdge) {
+  SmoothedInput out;
   // Without a Scope parameter the subject counts as keyed.
   const bool keyed = ctx.params.scope.Or(1.0f) >= 0.5f;
   const bool runs = (keyed && ctx.params.edgeSmooth.Or(0.8f) > 0.001f) || ctx.revealOn;
   if (!runs) {
     ranBefore_ = revealRanBefore_ = false;
-    return 0;
+    return out;
   }
   if (!ranBefore_) {
     warmup_ = 2;
-    reveal.RestartWarmup();
+    out.restartReveal = true;
   } else if (ctx.revealOn && !revealRanBefore_) {
-    reveal.RestartWarmup();
+    out.restartReveal = true;
   }
   ranBefore_ = true;
   revealRanBefore_ = ctx.revealOn;
@@ -37,21 +38,20 @@ uint32_t InputSmoothing::Run(const FrameContext& ctx, float aminEdge, MotionReve
   if (w != width_ || h != height_ || !pair_[0].Exists() || !pair_[1].Exists()) {
     pair_[0].Release();
     pair_[1].Release();
-    reveal.ReleaseTargets();
+    out.revealTargetsGo = true;
     width_ = w;
     height_ = h;
     warmup_ = 2;
-    reveal.RestartWarmup();
+    out.restartReveal = true;
     if (!pair_[0].Make(w, h, GL_RGBA8) || !pair_[1].Make(w, h, GL_RGBA8)) {
       pair_[0].Release();
       pair_[1].Release();
-      return 0;
+      return out;
     }
     // Nearly transparent pixels borrow the previous copy's colour; let that be black, not garbage.
     pair_[0].ClearTransparent();
     pair_[1].ClearTransparent();
   }
-  const bool revealRuns = ctx.revealOn && reveal.Prepare(w, h);
 
   const int write = 1 - newest_;
   {
@@ -63,11 +63,14 @@ uint32_t InputSmoothing::Run(const FrameContext& ctx, float aminEdge, MotionReve
       p.SetFloat("warm", WarmFlag(warmup_));
     });
   }
-  const int previous = newest_;
+  out.previous = pair_[newest_].texture();
   newest_ = write;
   DropWarmup(warmup_);
-  if (revealRuns) reveal.Run(ctx, pair_[newest_].texture(), pair_[previous].texture(), warmup_);
-  return pair_[newest_].texture();
+  out.texture = pair_[newest_].texture();
+  out.width = w;
+  out.height = h;
+  out.warmup = warmup_;
+  return out;
 }
 
 void InputSmoothing::Release() {

@@ -1,24 +1,33 @@
 // Edge smoothing of the input: a temporally smoothed copy of the host's picture
 // at input resolution, which then stands in for the host's texture for the rest
-// of the frame. It also carries the motion reveal, which compares consecutive
-// copies.
+// of the frame. The motion reveal compares consecutive copies; what it needs of
+// them comes back from each run.
 #pragma once
 
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
-#include "fields/MotionReveal.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 
 namespace zyk {
 
+// One run's result, and what it means for the reveal that follows the copies.
+struct SmoothedInput {
+  uint32_t texture = 0;   // this frame's copy; 0 when the host's texture stays the input
+  uint32_t previous = 0;  // the copy before it
+  int32_t width = 0, height = 0;
+  int warmup = 0;                // the smoothing's counter as this run left it
+  bool restartReveal = false;    // the copies' history starts over, so the reveal's does
+  bool revealTargetsGo = false;  // the pair was made anew: the reveal's targets at the old size go
+};
+
 class InputSmoothing {
  public:
   bool Initialise();
-  // Decides, makes the pair when needed and runs the smoothing and the reveal.
-  // Returns the smoothed copy, or 0 when the host's texture stays the input.
-  uint32_t Run(const FrameContext& ctx, float aminEdge, MotionReveal& reveal);
+  // Decides, makes the pair when needed and runs the smoothing (ctx.revealOn
+  // keeps it running for the reveal).
+  SmoothedInput Run(const FrameContext& ctx, float aminEdge);
   void Release();
 
   int32_t Width() const { return width_; }

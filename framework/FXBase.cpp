@@ -27,6 +27,30 @@ float FXBase::ParamValue(const char* name, float fallback) const {
   return p ? p->GetValue() : fallback;
 }
 
+void FXBase::SendKitUniforms(const ffglex::GlProgram& program) const {
+  SendDefaultUniforms(program);
+  SendParams(program);
+}
+
+zyk::SamplerSwitches FXBase::Switches() const {
+  zyk::SamplerSwitches s;
+  s.motionEnabled = motionEnabled;
+  s.genericInertia = genericInertia;
+  s.motionReveal = motionReveal;
+  return s;
+}
+
+zyk::MainPassSwitches FXBase::MainSwitches() const {
+  zyk::MainPassSwitches s;
+  s.samplers = Switches();
+  s.brand = brandEnabled;
+  s.studio3D = offerStudio3D;
+  s.volumeGate = !volumeGate_.empty();
+  return s;
+}
+
+const ffglex::GlProgram* FXBase::MainProgramCopy(uint32_t skips) { return mainVariants_.Get(skips); }
+
 void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
   if (motionReveal) {
     AddParam(ffglqs::ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
@@ -128,7 +152,7 @@ void FXBase::StartLikelyPrograms() {
   // In the order of their first draws: the reveal's history starts with its
   // programs, the others only change the cost of a frame.
   if (motionReveal) reveal_.StartProgram();
-  if (variantsEnabled_) mainVariants_.Start(MainProgramSkips());
+  if (variantsEnabled_) mainVariants_.Start(zyk::MainProgramSkips(ReadFrameParams(), MainSwitches()));
   scaled_.StartProgram();
   builder_.FirstDrawsAtInitialisation(Quad());
 }

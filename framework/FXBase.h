@@ -1,6 +1,7 @@
 // The effect framework: the parameters and switches every ZykFX effect shares,
 // the assembly of its programs, and the per-frame pass sequence around the
-// effect's own fragment text.
+// effect's own fragment text (framework/FrameRender.cpp). The passes reach the
+// effect object only through the frame hooks it implements.
 #pragma once
 
 #include <memory>
@@ -18,9 +19,10 @@
 #include "fields/MotionField.h"
 #include "fields/MotionReveal.h"
 #include "framework/ShaderAssembly.h"
-#include "pipeline/FieldGrid.h"
+#include "fields/FieldGrid.h"
 #include "pipeline/FrameContext.h"
-#include "pipeline/FrameSamplers.h"
+#include "pipeline/FrameHooks.h"
+#include "pipeline/MainPass.h"
 #include "pipeline/MainProgramVariants.h"
 #include "pipeline/HistoryCapture.h"
 #include "pipeline/MemorySettings.h"
@@ -29,7 +31,7 @@
 #include "pipeline/ScaledOutput.h"
 #include "pipeline/StatePasses.h"
 
-class FXBase : public ffglqs::Effect {
+class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
  public:
   FXBase();
   ~FXBase() override;
@@ -41,12 +43,15 @@ class FXBase : public ffglqs::Effect {
   FFResult Render(ProcessOpenGLStruct* frame) override;
   void Release() override;
 
-  // Extension points for effects; empty here.
-  virtual void BeforeMainDraw() {}
-  virtual void AfterMainDraw() {}
+  // Extension points for effects; empty here. All but AfterAnalysis are frame
+  // hooks: the main pass calls them.
+  void BeforeMainDraw() override {}
+  void AfterMainDraw() override {}
   virtual void AfterAnalysis() {}
-  virtual void BrandBind(uint32_t mainProgram) {}
-  virtual void BrandUnbind() {}
+  void BrandBind(uint32_t mainProgram) override {}
+  void BrandUnbind() override {}
+  // The frame hook that sends the kit's uniforms to the pre-pass, state and copy programs.
+  void SendKitUniforms(const ffglex::GlProgram& program) const override;
 
   // Exact, case-sensitive name; the first match; empty when none.
   std::shared_ptr<ffglqs::Param> FindParamByName(const std::string& name) const { return FindParam(name); }
@@ -129,7 +134,7 @@ class FXBase : public ffglqs::Effect {
  private:
   void AddFrameworkParameters(bool studio3D, int kind);
 
-  // The frame's stages, in order (pipeline/FrameRender.cpp). Each timer slot
+  // The frame's stages, in order (framework/FrameRender.cpp). Each timer slot
   // boundary sits between two of them.
   bool BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx);
   void RunStabStage(zyk::FrameContext& ctx);
@@ -144,10 +149,11 @@ class FXBase : public ffglqs::Effect {
   void EndFrame(const zyk::FrameContext& ctx);
   void TimerSlot(int slot);
   zyk::FrameParams ReadFrameParams() const;
-  // The main program over the quad into whatever framebuffer is bound (pipeline/MainPass.cpp).
-  void DrawMainPass(const zyk::FrameContext& ctx);
   zyk::SamplerSwitches Switches() const;
-  uint32_t MainProgramSkips() const;
+  zyk::MainPassSwitches MainSwitches() const;
+  // The linked copy of the main program without the skipped blocks; null when
+  // the full program draws (nothing skipped, or the copy not ready).
+  const ffglex::GlProgram* MainProgramCopy(uint32_t skips);
   // Starts in the background the programs the first frames are likely to need.
   void StartLikelyPrograms();
   // Every program built after GL initialisation; declared before the passes that use it.

@@ -28,13 +28,4 @@ std::string AssembleMainFragment(const std::string& effectText, const ShaderSwit
 std::string AssemblePreFragment(const std::string& effectText);
 std::string AssembleStateFragment(const std::string& effectText);
 
-// The same program text in the dialect of OpenGL ES 3.0 and WebGL 2 (GLSL ES
-// 3.00), for contexts that take no desktop GLSL: the version line becomes
-// "#version 300 es" followed by high precision for floats, integers and
-// samplers (ES picks lower defaults, too coarse for the float fields), and the
-// `precise` qualifier, which ES 3.00 lacks, goes, and calls of findLSB and
-// textureGather, which it lacks too, go to functions of our own put in front. A text without a version line
-// gets one. Everything else is GLSL both dialects read alike.
-std::string ToGlslEs300(const std::string& text);
-
 }  // namespace zyk

@@ -6,58 +6,61 @@
 
 namespace zhost {
 
+namespace {
+
+// At most this many units are looked at, however many the driver has.
+constexpr GLint kUnitsChecked = 32;
+
+void CheckUnits(const ffglex::HostStateItem& item, std::ostringstream& out) {
+  GLint active = GL_TEXTURE0, units = 0, v = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+  if (units > kUnitsChecked) units = kUnitsChecked;
+  for (GLint u = 0; u < units; ++u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glGetIntegerv(item.query, &v);
+    if (v != 0) out << "unit " << u << " " << item.name << " " << v << "; ";
+  }
+  glActiveTexture(static_cast<GLenum>(active));
+}
+
+}  // namespace
+
 HostGlState PrepareHostState(uint32_t fbo, int x, int y, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(x, y, width, height);
   glUseProgram(0);
   glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glActiveTexture(GL_TEXTURE0);
-  HostGlState s;
-  s.drawFbo = s.readFbo = fbo;
-  s.viewport[0] = x;
-  s.viewport[1] = y;
-  s.viewport[2] = width;
-  s.viewport[3] = height;
-  return s;
+  return HostGlState{ffglex::SaveHostState()};
 }
 
 std::string CheckHostState(const HostGlState& expected) {
   std::ostringstream out;
-  GLint v = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v);
-  if (static_cast<uint32_t>(v) != expected.drawFbo) out << "draw framebuffer " << v << "; ";
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &v);
-  if (static_cast<uint32_t>(v) != expected.readFbo) out << "read framebuffer " << v << "; ";
-  GLint vp[4];
-  glGetIntegerv(GL_VIEWPORT, vp);
-  for (int i = 0; i < 4; ++i)
-    if (vp[i] != expected.viewport[i]) {
-      out << "viewport " << vp[0] << "," << vp[1] << "," << vp[2] << "," << vp[3] << "; ";
-      break;
+  const ffglex::SavedHostState now = ffglex::SaveHostState();
+  size_t at = 0;
+  for (const ffglex::HostStateItem& item : ffglex::kHostStateItems) {
+    switch (item.rule) {
+      case ffglex::HostStateRule::kRestored: {
+        bool same = true;
+        for (int i = 0; i < item.count; ++i) same = same && now.values[at + i] == expected.restored.values[at + i];
+        if (!same) {
+          out << item.name << " ";
+          for (int i = 0; i < item.count; ++i) out << (i ? "," : "") << now.values[at + i] - item.shownFrom;
+          out << "; ";
+        }
+        at += static_cast<size_t>(item.count);
+        break;
+      }
+      case ffglex::HostStateRule::kUnbound:
+        CheckUnits(item, out);
+        break;
+      case ffglex::HostStateRule::kNeverEnabled:
+        if (glIsEnabled(item.query)) out << item.name << " enabled; ";
+        break;
     }
-  glGetIntegerv(GL_CURRENT_PROGRAM, &v);
-  if (v != 0) out << "program " << v << "; ";
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
-  if (v != 0) out << "vertex array " << v << "; ";
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &v);
-  const GLint active = v;
-  if (active != GL_TEXTURE0) out << "active unit " << (active - GL_TEXTURE0) << "; ";
-  GLint units = 0;
-  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
-  if (units > 32) units = 32;
-  for (int u = 0; u < units; ++u) {
-    glActiveTexture(GL_TEXTURE0 + u);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &v);
-    if (v != 0) out << "unit " << u << " texture " << v << "; ";
   }
-  glActiveTexture(active);
-  const struct {
-    GLenum cap;
-    const char* name;
-  } caps[] = {{GL_BLEND, "blend"}, {GL_DEPTH_TEST, "depth"}, {GL_STENCIL_TEST, "stencil"},
-              {GL_SCISSOR_TEST, "scissor"}, {GL_CULL_FACE, "cull"}};
-  for (const auto& c : caps)
-    if (glIsEnabled(c.cap)) out << c.name << " enabled; ";
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) out << "GL error 0x" << std::hex << err << std::dec << "; ";
   return out.str();

@@ -12,7 +12,9 @@ class ScreenQuad;
 
 namespace zyk {
 
-// A parameter read by name this frame: its value when registered.
+// A parameter read by name this frame. The one rule for every reader: a name
+// that is not registered, or a value that is not a finite number, reads as
+// absent, and the reader's own fallback applies.
 struct ParamRead {
   float value = 0.0f;
   bool present = false;
@@ -24,6 +26,9 @@ struct FrameParams {
   ParamRead maskSource, scope, lumaKey, edgeSmooth;
   ParamRead motionMode, motion, motionSens, motionDecay;
   ParamRead inertia, debris, material, collide, ground, delay, renderScale;
+  // Read only to choose the main program's copy: Studio_3D, and the parameter
+  // an effect passes as every vol3D amount (absent when it gates none).
+  ParamRead studio3D, volumeGate;
 };
 
 // Where the main pass draws (chosen once, in this order of preference).

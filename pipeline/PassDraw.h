@@ -46,6 +46,19 @@ void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, cons
            std::forward<SetUniforms>(setUniforms));
 }
 
+// For the effect's own programs (pre-pass, state), whose textures go on the
+// framework's fixed units: bindSamplers sets the uniforms and returns the
+// scoped sampler binder, which lives until the quad is drawn.
+template <typename BindSamplers>
+void DrawPassWithSamplers(const RenderTarget& target, const ffglex::GlProgram& program,
+                          const ffglex::ScreenQuad& quad, BindSamplers&& bindSamplers) {
+  ffglex::ScopedFBOBinding bindTarget(target.framebuffer());
+  glViewport(0, 0, target.width(), target.height());
+  ffglex::ScopedShaderBinding bindProgram(program.name());
+  const auto samplers = bindSamplers(program);
+  quad.Draw();
+}
+
 // The warm-up rule of every temporal pass: history counts only once the counter
 // has run out; the counter drops after each run.
 inline float WarmFlag(int counter) { return counter <= 0 ? 1.0f : 0.0f; }

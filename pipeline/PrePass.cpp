@@ -3,9 +3,7 @@
 #include <GL/glew.h>
 
 #include "ffgl/KitShaders.h"
-#include "ffgl/QuickEffect.h"
-#include "ffgl/ScopedBindings.h"
-#include "ffgl/ScreenQuad.h"
+#include "pipeline/PassDraw.h"
 #include "pipeline/RenderScale.h"
 
 namespace zyk {
@@ -14,7 +12,7 @@ bool PrePass::Initialise(const std::string& kitFragment) {
   return program_.Compile(ffglqs::kKitVertexShader, kitFragment);
 }
 
-void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,
                   const SamplerSwitches& switches) {
   if (!settings.preEnabled || !program_.IsReady()) return;
   // The render height before its floor of 16 decides which line floor applies.
@@ -28,18 +26,13 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const ffglq
   }
   if (size_.width <= 0) return;
 
-  {
-    ffglex::ScopedFBOBinding bindTarget(target_.framebuffer());
-    glViewport(0, 0, size_.width, size_.height);
-    ffglex::ScopedShaderBinding bindProgram(program_.name());
-    kit.SendDefaultUniforms(program_);
-    kit.SendParams(program_);
-    program_.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
-    program_.SetFloat("beatClock", ctx.beatClock);
-    program_.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
-    ScopedFrameSamplers samplers(program_, ctx, SamplerRole::kPre, switches);
-    ctx.quad->Draw();
-  }
+  DrawPassWithSamplers(target_, program_, *ctx.quad, [&](const ffglex::GlProgram& p) {
+    hooks.SendKitUniforms(p);
+    p.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
+    p.SetFloat("beatClock", ctx.beatClock);
+    p.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
+    return ScopedFrameSamplers(p, ctx, SamplerRole::kPre, switches);
+  });
   ctx.preTex = target_.texture();
   ctx.preWidth = size_.width;
   ctx.preHeight = size_.height;

@@ -7,14 +7,11 @@
 
 #include "ffgl/GlShader.h"
 #include "pipeline/FrameContext.h"
+#include "pipeline/FrameHooks.h"
 #include "pipeline/FrameSamplers.h"
 #include "pipeline/MemorySettings.h"
 #include "pipeline/MemorySizes.h"
 #include "pipeline/RenderTarget.h"
-
-namespace ffglqs {
-class Plugin;
-}
 
 namespace zyk {
 
@@ -23,8 +20,8 @@ class PrePass {
   // kitFragment: the pre-pass text with the kit's prelude in front.
   bool Initialise(const std::string& kitFragment);
   // Draws the pre target and names it in ctx (preTex 0 when it cannot be made).
-  // kit sends the standard and parameter uniforms. Leaves the viewport to the caller.
-  void Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+  // The hooks send the kit's standard and parameter uniforms.
+  void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,
            const SamplerSwitches& switches);
   void Release();
 

@@ -3,9 +3,7 @@
 #include <GL/glew.h>
 
 #include "ffgl/KitShaders.h"
-#include "ffgl/QuickEffect.h"
-#include "ffgl/ScopedBindings.h"
-#include "ffgl/ScreenQuad.h"
+#include "pipeline/PassDraw.h"
 
 namespace zyk {
 
@@ -35,7 +33,7 @@ void StatePasses::NameNewest(FrameContext& ctx) const {
   ctx.stateDt = clock_.Dt();
 }
 
-void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,
                       const SamplerSwitches& switches) {
   if (!settings.stateEnabled || !program_.IsReady()) return;
   const bool remade = EnsurePair(CappedMemorySize(ctx.viewport[2], ctx.viewport[3], settings.stateScale));
@@ -48,19 +46,13 @@ void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const f
 
   for (int32_t i = 0; i < settings.stateIterations; ++i) {
     NameNewest(ctx);
-    {
-      const RenderTarget& target = pair_[1 - newest_];
-      ffglex::ScopedFBOBinding bindTarget(target.framebuffer());
-      glViewport(0, 0, size_.width, size_.height);
-      ffglex::ScopedShaderBinding bindProgram(program_.name());
-      program_.SetInt("stateIter", i);
-      kit.SendDefaultUniforms(program_);
-      kit.SendParams(program_);
-      program_.SetVec2("resolution", static_cast<float>(ctx.viewport[2]), static_cast<float>(ctx.viewport[3]));
-      program_.SetFloat("beatClock", ctx.beatClock);
-      ScopedFrameSamplers samplers(program_, ctx, SamplerRole::kState, switches);
-      ctx.quad->Draw();
-    }
+    DrawPassWithSamplers(pair_[1 - newest_], program_, *ctx.quad, [&](const ffglex::GlProgram& p) {
+      p.SetInt("stateIter", i);
+      hooks.SendKitUniforms(p);
+      p.SetVec2("resolution", static_cast<float>(ctx.viewport[2]), static_cast<float>(ctx.viewport[3]));
+      p.SetFloat("beatClock", ctx.beatClock);
+      return ScopedFrameSamplers(p, ctx, SamplerRole::kState, switches);
+    });
     newest_ = 1 - newest_;
   }
   NameNewest(ctx);

@@ -7,15 +7,12 @@
 
 #include "ffgl/GlShader.h"
 #include "pipeline/FrameContext.h"
+#include "pipeline/FrameHooks.h"
 #include "pipeline/FrameSamplers.h"
 #include "pipeline/MemorySettings.h"
 #include "pipeline/MemorySizes.h"
 #include "pipeline/RenderTarget.h"
 #include "pipeline/StateClock.h"
-
-namespace ffglqs {
-class Plugin;
-}
 
 namespace zyk {
 
@@ -24,8 +21,8 @@ class StatePasses {
   // kitFragment: the state-pass text with the kit's prelude in front.
   bool Initialise(const std::string& kitFragment);
   // Runs the iterations and names the newest target in ctx (stateTex 0 when the
-  // pair cannot be made). Leaves the viewport to the caller.
-  void Run(FrameContext& ctx, const MemorySettings& settings, const ffglqs::Plugin& kit,
+  // pair cannot be made). The hooks send the kit's standard and parameter uniforms.
+  void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,
            const SamplerSwitches& switches);
   void Release();
 

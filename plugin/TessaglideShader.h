@@ -91,10 +91,12 @@ void main()
   SETUP
   float t = tick(Rate);
   // Square blocks in aspect space; a block moves as one during a clock step.
-  vec2 bid = floor(P / Block);
+  // precise: a driver that fuses the multiply-add would hash other seeds.
+  precise vec2 bid = floor(P / Block);
+  precise vec2 pick = bid + t, shift = bid + t * 1.7;
   vec2 q = uv;
-  if (hash21(bid + t) < Amount) {
-    q += (hash22(bid + t * 1.7) - 0.5) * Block * 2.0 * vec2(1.0 / ASPECT(), 1.0);
+  if (hash21(pick) < Amount) {
+    q += (hash22(shift) - 0.5) * Block * 2.0 * vec2(1.0 / ASPECT(), 1.0);
   }
   float v = smoothstep(Threshold - 0.03, Threshold + 0.03, LU(q));
   if (Invert) v = 1.0 - v;

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
           libgtest-dev zlib1g-dev
           clang libclang-rt-14-dev)  # the sanitizer build and the libFuzzer target
+# The reference GLSL compiler: every program text is checked in both dialects.
+packages+=(glslang-tools)
 # The offline renderer: PNG files, the command line, video through the ffmpeg
 # program, and the contact sheet's labels.
 packages+=(libspng-dev libcli11-dev ffmpeg libfreetype-dev libfontconfig-dev fonts-dejavu-core)

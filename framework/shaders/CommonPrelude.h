@@ -68,26 +68,32 @@ mat2 rot2(float a) {
 }
 
 // Hashes on fractional parts only, so they agree across drivers and frames.
+// precise: no fused or regrouped arithmetic, so a driver that fuses
+// multiply-adds picks the same values (the same blocks, the same grain).
 float hash11(float p) {
-  p = fract(p * 0.1031);
-  p *= p + 33.33;
-  p *= p + p;
-  return fract(p);
+  precise float q = fract(p * 0.1031);
+  q *= q + 33.33;
+  q *= q + q;
+  precise float r = fract(q);
+  return r;
 }
 float hash21(vec2 p) {
-  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  precise vec3 q = fract(vec3(p.xyx) * 0.1031);
   q += dot(q, q.yzx + 33.33);
-  return fract((q.x + q.y) * q.z);
+  precise float r = fract((q.x + q.y) * q.z);
+  return r;
 }
 vec2 hash22(vec2 p) {
-  vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+  precise vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
   q += dot(q, q.yzx + 33.33);
-  return fract((q.xx + q.yz) * q.zy);
+  precise vec2 r = fract((q.xx + q.yz) * q.zy);
+  return r;
 }
 vec3 hash32(vec2 p) {
-  vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+  precise vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
   q += dot(q, q.yxz + 33.33);
-  return fract((q.xxy + q.yzz) * q.zyx);
+  precise vec3 r = fract((q.xxy + q.yzz) * q.zyx);
+  return r;
 }
 
 float vnoise(vec2 p) {

@@ -30,14 +30,15 @@ namespace zyk {
   "uniform float mStretch;\n"                                                        \
   "uniform float mExpand;\n"                                                         \
   "uniform float mFlutA;\n"                                                          \
+  "uniform float mFlutW;\n"                                                          \
   "#ifdef FX_FIXED_MATERIAL\n"                                                       \
-  "const float mFlutW = FX_M_FLUTW;\n"                                               \
   "const float mQuant = FX_M_QUANT;\n"                                               \
   "const int mShape = FX_M_SHAPE;\n"                                                 \
+  "const bool flutters = FX_M_FLUTTERS;\n"                                           \
   "#else\n"                                                                          \
-  "uniform float mFlutW;\n"                                                          \
   "uniform float mQuant;\n"                                                          \
   "uniform int mShape;\n"                                                            \
+  "#define flutters ( mFlutW > 0.0 )\n"                                              \
   "#endif\n"                                                                         \
   "in vec2 uv;\n"                                                                    \
   "out vec4 fragColor;\n"                                                            \
@@ -106,7 +107,8 @@ void main()
 		bool reaches = length( d ) <= p.ext * 1.001 + 1e-5;
 		bool shadows = floorRows && p.pos.y - 0.03 < 0.2 && life >= 0.001 &&
 		               d.x * d.x <= )GLSL" ZYK_DEBRIS_SHADOW_REACH R"GLSL( * max( 2.0 * p.sz0 * p.sz0, 1e-6 ) * 1.001 + 1e-5;
-		if( reaches || shadows ) bits[i / 24] += exp2( float( i % 24 ) );
+		// A shifted integer, not exp2, which GLSL lets be inexact.
+		if( reaches || shadows ) bits[i / 24] += float( 1u << uint( i % 24 ) );
 	}
 	fragColor = bits;
 }
@@ -118,19 +120,16 @@ uniform sampler2D atlasTex;
 uniform sampler2D binTex;
 uniform vec2 binCount;
 uniform float ptime;
-#ifdef FX_FIXED_MATERIAL
-// A copy built for one material: its numbers are constants, so every branch
-// on another shape or on a look the material does not have (flutter, grid,
-// twinkle, glow) folds away, which the software renderer would otherwise run
-// for every piece at every pixel.
-const float mLife = FX_M_LIFE;
-const float mTwinkle = FX_M_TWINKLE;
-const float mAdditive = FX_M_ADDITIVE;
-#else
+// A copy built for one material fixes only what the drawing compares (its
+// shape, its grid, whether it flutters), so every branch on another shape or
+// on a look the material does not have folds away, which the software
+// renderer would otherwise run for every piece at every pixel. Numbers that
+// enter arithmetic stay uniforms: folded in as constants they let the
+// compiler regroup products and sums, and the copy would no longer draw
+// exactly what the general program draws.
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
-#endif
 
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );  // key light
 const vec2 kGrid = vec2( 12.0, 8.0 );             // atlas tiles
@@ -304,7 +303,7 @@ void main()
 		// Orientation and foreshortening.
 		float ang = s1.z;
 		float tilt = pc.tilt;
-		if( mFlutW > 0.0 )
+		if( flutters )
 		{
 			ang += 0.7 * sin( mFlutW * age + 1.3 * ph );
 			tilt += 0.9 * sin( 0.7 * mFlutW * age + ph );

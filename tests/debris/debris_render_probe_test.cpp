@@ -621,7 +621,8 @@ TEST_F(DebrisBinning, DrawsWhatVisitingEveryPieceAtEveryPixelDraws) {
 
 // The drawing decides coverage before it fetches a tile or lights anything,
 // skips the back layer where the picture is opaque, and each material draws
-// with a copy of the program whose material numbers are constants; on busy
+// with a copy of the program whose shape, grid and flutter switch are
+// constants; on busy
 // scenes of every material both the general program and the material's copy
 // must draw what the straightforward program draws. Why the tolerance: the
 // programs do the same float operations on the same numbers, only in another

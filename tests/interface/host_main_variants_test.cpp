@@ -124,59 +124,75 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
   }
 }
 
-// The drawing program built for one material draws what the general one does.
+// The drawing program built for one material draws what the general one does,
+// in every frame it draws, for every material, at two sizes. Two instances run
+// in lockstep on the same input and host times: one draws with the material's
+// copy (ready in the frame that first asks for it), the other only ever with
+// the general program. The materials follow one another while pieces fly, as
+// a performer turns the knob. Both programs do the same float operations on
+// the same numbers, so they agree to the last bit; 1e-6 leaves room for
+// nothing but that.
 TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
-  struct Result {
-    Picture last;
-    int count = 0;
-    bool lastByCopy = false;  // the last frame was drawn with the material's copy
+  constexpr int kFramesCompared = 150;
+  constexpr int kMostFrames = kFramesCompared + 60;  // a copy may start drawing a few frames late
+  struct Size {
+    int w, h;
   };
-  // With copies, at least 40 frames and on until the last one is drawn with the
-  // material's copy (a copy may be ready a few frames late); else `count` frames.
-  auto render = [](bool copies, float material, int count) {
+  for (const Size size : {Size{160, 90}, Size{96, 54}}) {
     // The input as it is, transparency kept: pieces show where the picture is clear.
     ztest::FixtureOptions options;
     options.effect = "debris-alpha";
-    options.noVariants = !copies;
+    options.compileAtOnce = true;
     auto lib = ztest::LoadFixture(options);
-    FrameHarness h(*lib, 96, 54);
+    FrameHarness copy(*lib, size.w, size.h);
+    options.noVariants = true;
+    ztest::UseFixture(options);
+    FrameHarness general(*lib, size.w, size.h);
     ztest::ResetFixture();
-    EXPECT_TRUE(h.ok());
-    h.Set("Scope", 1.0f);
-    h.Set("Material", material);
-    h.Set("Debris", 1.0f);
-    h.Set("Inertia", 0.0f);
-    Result r;
-    for (int f = 0; f < (count > 0 ? count : 240); ++f) {
-      const uint32_t before = ztest::FastPathsOf(*lib, h.instance()).debrisMaterialCopy;
-      auto in = h.Upload(Keyed(96, 54, f));
-      EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
-      r.count = f + 1;
-      r.lastByCopy = ztest::FastPathsOf(*lib, h.instance()).debrisMaterialCopy == before + 1;
-      if (count == 0 && f + 1 >= 40 && r.lastByCopy) break;
+    ASSERT_TRUE(copy.ok() && general.ok());
+    for (FrameHarness* h : {&copy, &general}) {
+      h->Set("Scope", 1.0f);
+      h->Set("Debris", 1.0f);
+      h->Set("Inertia", 0.0f);
     }
-    r.last = h.Read();
-    return r;
-  };
-  auto worst = [](const Picture& a, const Picture& b) {
-    float w = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) w = std::max(w, std::fabs(a.rgba[i] - b.rgba[i]));
-    return w;
-  };
-  // Solid, Leaf Paper (flutter), Gas Fire (growth, glow share), Sparks
-  // (twinkle, streaks) and Digital (grid, blinking).
-  for (float material : {3.0f, 4.0f, 7.0f, 9.0f, 11.0f}) {
-    SCOPED_TRACE(material);
-    const Result copy = render(true, material, 0);
-    EXPECT_TRUE(copy.lastByCopy) << "the material's copy never drew";
-    const Result general = render(false, material, copy.count);
-    EXPECT_FALSE(general.lastByCopy);
-    const Result none = render(true, 0.0f, copy.count);
-    EXPECT_GT(worst(general.last, none.last), 0.05f) << "pieces are in the picture";
-    // The copy's material numbers are constants, and the compiler may regroup
-    // a product once a factor is constant (the flutter's phase): a few units in
-    // the last place, nothing near one step of an 8-bit output.
-    EXPECT_LE(worst(general.last, copy.last), 1e-6f);
+    int frame = 0;
+    // "Fragment" .. "Digital": every row of the table.
+    for (int material = 2; material <= 11; ++material) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ", Material " << material);
+      copy.Set("Material", static_cast<float>(material));
+      general.Set("Material", static_cast<float>(material));
+      int compared = 0, withPieces = 0;
+      float worst = 0;
+      int worstFrame = -1;
+      for (int f = 0; f < kMostFrames && compared < kFramesCompared; ++f, ++frame) {
+        const Picture input = Keyed(size.w, size.h, frame);
+        const ztest::InputTexture texture = copy.Upload(input);
+        const uint32_t before = ztest::FastPathsOf(*lib, copy.instance()).debrisMaterialCopy;
+        ASSERT_EQ(copy.Process(texture, 1.0 + frame / 60.0), FF_SUCCESS);
+        ASSERT_EQ(general.Process(texture, 1.0 + frame / 60.0), FF_SUCCESS);
+        ASSERT_EQ(ztest::FastPathsOf(*lib, general.instance()).debrisMaterialCopy, 0u);
+        if (ztest::FastPathsOf(*lib, copy.instance()).debrisMaterialCopy != before + 1) {
+          ASSERT_EQ(compared, 0) << "frame " << f << ": the copy stopped drawing";
+          continue;
+        }
+        ++compared;
+        const Picture a = copy.Read(), b = general.Read();
+        bool pieces = false;
+        for (size_t i = 0; i < a.rgba.size(); ++i) {
+          const float d = std::fabs(a.rgba[i] - b.rgba[i]);
+          if (!(d <= worst)) {
+            worst = d;
+            worstFrame = f;
+          }
+          // Where the input is clear, only the pieces (and their shadows) draw.
+          if (i % 4 == 3 && input.rgba[i] == 0.0f && b.rgba[i] > 0.05f) pieces = true;
+        }
+        withPieces += pieces ? 1 : 0;
+      }
+      EXPECT_EQ(compared, kFramesCompared) << "the material's copy drew too few frames";
+      EXPECT_LE(worst, 1e-6f) << "worst in frame " << worstFrame;
+      EXPECT_GE(withPieces, kFramesCompared / 2) << "pieces are in most compared frames";
+    }
   }
 }
 

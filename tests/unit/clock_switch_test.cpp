@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "plugin/EffectClock.h"
+#include "ffgl/EffectClock.h"
 
 namespace {
 

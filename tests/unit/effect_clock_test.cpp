@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "plugin/EffectClock.h"
+#include "ffgl/EffectClock.h"
 
 namespace {
 

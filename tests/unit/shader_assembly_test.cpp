@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ffgl/GlslDialect.h"
 #include "framework/ShaderAssembly.h"
 #include "framework/shaders/AssemblyTexts.h"
 #include "framework/shaders/CommonPrelude.h"

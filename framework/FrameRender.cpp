@@ -1,22 +1,26 @@
-// The frame: analysis passes, effect memory, the main pass and the finishing
-// pass, in their fixed order, leaving the host's GL state as the host had it.
-// Each stage is one member function; the timer slots sit between them.
+// The frame, as its table of contents: every pass in its fixed order, each
+// stage one member function, the timer slots between them. The passes take
+// what they need from the frame context; the host's GL state around the frame
+// is the kit's guard's (ffgl/HostStateGuard.h).
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "ffgl/KitShaders.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
 #include "pipeline/FrameStages.h"
 #include "pipeline/InputTexture.h"
+#include "pipeline/MainPass.h"
 #include "pipeline/PassTimer.h"
 #include "pipeline/RenderScale.h"
 
 namespace {
 
-zyk::ParamRead Read(const FXBase& fx, const char* name) {
+// The one read of a parameter in a frame.
+zyk::ParamRead Read(const FXBase& fx, const std::string& name) {
   zyk::ParamRead r;
   if (auto p = fx.FindParamByName(name)) {
     r.value = p->GetValue();
@@ -26,7 +30,9 @@ zyk::ParamRead Read(const FXBase& fx, const char* name) {
   return r;
 }
 
-void RestoreViewport(const zyk::FrameContext& ctx) {
+// Draws into the host's framebuffer use the viewport the host set; passes
+// into our targets set their own.
+void UseHostViewport(const zyk::FrameContext& ctx) {
   glViewport(ctx.viewport[0], ctx.viewport[1], ctx.viewport[2], ctx.viewport[3]);
 }
 
@@ -55,6 +61,8 @@ zyk::FrameParams FXBase::ReadFrameParams() const {
   p.ground = Read(*this, "Ground");
   p.delay = Read(*this, "Delay");
   p.renderScale = Read(*this, "Render_Scale");
+  p.studio3D = Read(*this, "Studio_3D");
+  if (!volumeGate_.empty()) p.volumeGate = Read(*this, volumeGate_);
   return p;
 }
 
@@ -79,7 +87,7 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   passes.interval = &interval_;
   if (!grid_.Ensure(ctx.fieldWidth, ctx.fieldHeight, passes)) return false;
 
-  // 3. Mask mode.
+  // 3. Every parameter of the frame, once; the mask mode.
   ctx.params = ReadFrameParams();
   const float maskSource = ctx.params.maskSource.Or(0.0f);
   ctx.maskMode = ctx.params.scope.present && ctx.params.scope.value < 0.5f ? 2.0f : maskSource;
@@ -118,15 +126,19 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   return true;
 }
 
+// Input smoothing, then the reveal, which compares the smoothing's consecutive copies.
 void FXBase::RunStabStage(zyk::FrameContext& ctx) {
   ctx.revealOn = motionReveal && ctx.params.motionMode.Or(0.0f) > 0.5f && ctx.params.motion.Or(1.0f) > 0.001f;
-  const uint32_t smoothed = inputSmoothing_.Run(ctx, ctx.aminEdge, reveal_);
-  if (smoothed) {
-    ctx.input = smoothed;
+  const zyk::SmoothedInput smoothed = inputSmoothing_.Run(ctx, ctx.aminEdge);
+  if (smoothed.revealTargetsGo) reveal_.ReleaseTargets();
+  if (smoothed.restartReveal) reveal_.RestartWarmup();
+  if (smoothed.texture && ctx.revealOn && reveal_.Prepare(smoothed.width, smoothed.height))
+    reveal_.Run(ctx, smoothed.texture, smoothed.previous, smoothed.warmup);
+  if (smoothed.texture) {
+    ctx.input = smoothed.texture;
     ctx.inputSmoothed = true;
   }
   ctx.revealField = motionReveal ? reveal_.Newest() : 0;
-  RestoreViewport(ctx);
 }
 
 void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
@@ -137,28 +149,23 @@ void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
   ctx.physField = physics_.Run(ctx, inertia);
   if (ctx.inertiaLowPass && inertia > 0.0f && inertia_.TargetExists())
     ctx.inertiaField = inertia_.Run(ctx, ctx.physField);
-  RestoreViewport(ctx);
+  // The effect's hook finds the host's viewport, as after every group of passes.
+  UseHostViewport(ctx);
   AfterAnalysis();
 }
 
 // Effect memory, for effects that ask for it: past frames, the pre-pass, then
 // the state passes, which may read the pre-pass.
 void FXBase::RunHistoryStage(zyk::FrameContext& ctx) {
-  if (memory_.historyFrames <= 0) return;
-  history_.Run(ctx, memory_);
-  RestoreViewport(ctx);
+  if (memory_.historyFrames > 0) history_.Run(ctx, memory_);
 }
 
 void FXBase::RunPreStage(zyk::FrameContext& ctx) {
-  if (!memory_.preEnabled) return;
-  pre_.Run(ctx, memory_, *this, Switches());
-  RestoreViewport(ctx);
+  if (memory_.preEnabled) pre_.Run(ctx, memory_, *this, Switches());
 }
 
 void FXBase::RunStateStage(zyk::FrameContext& ctx) {
-  if (!memory_.stateEnabled) return;
-  state_.Run(ctx, memory_, *this, Switches());
-  RestoreViewport(ctx);
+  if (memory_.stateEnabled) state_.Run(ctx, memory_, *this, Switches());
 }
 
 void FXBase::ChooseMainTarget(zyk::FrameContext& ctx) {
@@ -176,28 +183,33 @@ void FXBase::ChooseMainTarget(zyk::FrameContext& ctx) {
 }
 
 void FXBase::RunMainStage(const zyk::FrameContext& ctx) {
+  const uint32_t skips = variantsEnabled_ ? zyk::MainProgramSkips(ctx.params, MainSwitches()) : 0;
+  const ffglex::GlProgram* copy = MainProgramCopy(skips);
+  if (copy) ++mainCopyDraws_;
+  const ffglex::GlProgram& program = copy ? *copy : MainProgram();
   const zyk::RenderTarget* target = ctx.mainTarget == zyk::MainTarget::kDebris   ? debris_.EffectTarget()
                                     : ctx.mainTarget == zyk::MainTarget::kScaled ? scaled_.Target()
                                                                                  : nullptr;
   if (!target) {
-    DrawMainPass(ctx);
+    UseHostViewport(ctx);
+    zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this);
     return;
   }
   ffglex::ScopedFBOBinding bind(target->framebuffer());
   glViewport(0, 0, ctx.renderWidth, ctx.renderHeight);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawMainPass(ctx);
+  zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this);
 }
 
 void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
-  RestoreViewport(ctx);
-  if (ctx.mainTarget == zyk::MainTarget::kScaled) scaled_.DrawBlit(ctx);
+  if (ctx.mainTarget != zyk::MainTarget::kScaled) return;
+  UseHostViewport(ctx);
+  scaled_.DrawBlit(ctx);
 }
 
 void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
   if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx, autoMaterial);
-  RestoreViewport(ctx);
 }
 
 void FXBase::TimerSlot(int slot) {
@@ -207,7 +219,6 @@ void FXBase::TimerSlot(int slot) {
 
 void FXBase::EndFrame(const zyk::FrameContext& ctx) {
   zyk::BenchSlot(-1);
-  glActiveTexture(GL_TEXTURE0);
   zyk::PassTimeReport();
   perf_.FrameEnd(ctx.viewport[2], ctx.viewport[3], ctx.renderScale);
 }
@@ -223,9 +234,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
   builder_.Poll(Quad());
   TimerSlot(zyk::kStageStab);
-  RunStabStage(ctx);
+  RunStabStage(ctx);  // input smoothing, motion reveal
   TimerSlot(zyk::kStageFields);
-  RunFieldStage(ctx);
+  RunFieldStage(ctx);  // mask, motion, frame interval, physics, inertia low-pass
   TimerSlot(zyk::kStageHistory);
   RunHistoryStage(ctx);
   TimerSlot(zyk::kStagePre);
@@ -233,12 +244,12 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   TimerSlot(zyk::kStageState);
   RunStateStage(ctx);
   TimerSlot(zyk::kStageMain);
-  ChooseMainTarget(ctx);
+  ChooseMainTarget(ctx);  // debris effect target, scaled target or the host's framebuffer
   RunMainStage(ctx);
   TimerSlot(zyk::kStageBlit);
-  RunBlitStage(ctx);
+  RunBlitStage(ctx);  // scaled target into the host's framebuffer
   TimerSlot(zyk::kStageDebris);
-  RunDebrisStage(ctx);
+  RunDebrisStage(ctx);  // simulation, atlas, composite into the host's framebuffer
   EndFrame(ctx);
   return FF_SUCCESS;
 }

@@ -1,4 +1,4 @@
-#include "pipeline/FieldGrid.h"
+#include "fields/FieldGrid.h"
 
 #include "fields/BodyPhysics.h"
 #include "fields/FrameInterval.h"

@@ -1,4 +1,4 @@
-#include "plugin/EffectClock.h"
+#include "ffgl/EffectClock.h"
 
 #include <chrono>
 #include <cmath>
