@@ -17,6 +17,9 @@
 
 #include "benchmarks/CopyFloor.h"
 #include "benchmarks/KnobSweep.h"
+#ifndef _WIN32
+#include "tests/support/SlowDriver.h"
+#endif
 #include "host/GlContext.h"
 #include "pipeline/FrameStages.h"
 #include "platform/Stopwatch.h"
@@ -43,6 +46,7 @@ struct BenchOptions {
   bool knobSweep = false;
   bool sizesGiven = false;
   int turnEvery = 12;
+  int slowDriver = -1;  // --slow-driver N: "not yet" answers per shader and program
 };
 
 // Wall time by default; with --cpu-clock the process's CPU time (every thread,
@@ -52,7 +56,7 @@ bool g_cpuClock = false;
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
     "                  [--scene fullframe|figure] [--materials]\n"
-    "                  [--set NAME=VALUE]... [--knob-sweep [--turn-every N]]\n"
+    "                  [--set NAME=VALUE]... [--knob-sweep [--turn-every N] [--slow-driver N]]\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
     "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
     "benchmark build of the plug-in (Zyki_Tessaglide_bench, preferred when no --plugin is given) it also\n"
@@ -63,8 +67,10 @@ const char* kUsage =
     "at the first size given (default 1920x1080); --set values apply to every row.\n"
     "--knob-sweep: on the walking figure (Scope Person, Debris 1), turns Studio 3D, Inertia, Volume 3D,\n"
     "Motion Mode, Render Scale and Material one at a time every N frames (default 12) and prints, per\n"
-    "turn, the worst of its next three frames against the steady median, and the instance's first\n"
-    "frame. Sizes default to 1920x1080,640x360.\n";
+    "turn, the worst of its frames up to the next turn against the steady median, and the instance's\n"
+    "first frame. Sizes default to 1920x1080,640x360. --slow-driver N (Linux): the driver answers\n"
+    "\"not yet\" N times to each completion question about a shader or program, the way a GPU driver\n"
+    "that builds in the background does.\n";
 
 bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -101,6 +107,15 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
         return false;
       }
       o->turnEvery = static_cast<int>(n);
+    } else if (a == "--slow-driver") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || v.empty() || n < 0 || n > 1000) {
+        *error = "bad --slow-driver '" + v + "' (0 to 1000)";
+        return false;
+      }
+      o->slowDriver = static_cast<int>(n);
     } else if (a == "--cpu-clock") {
       o->cpuClock = true;
     } else if (a == "--plugin") {
@@ -293,6 +308,14 @@ int main(int argc, char** argv) {
   }
   if (o.knobSweep) {
     std::printf("zyki-bench: %s\n", gl->Describe().c_str());
+#ifndef _WIN32
+    std::unique_ptr<ztest::SlowDriver> slowDriver;
+    if (o.slowDriver >= 0) {
+      ztest::LoadPluginEntryPoints(*lib);
+      slowDriver = std::make_unique<ztest::SlowDriver>(o.slowDriver);
+      std::printf("slow driver: \"not yet\" %d times per shader and program\n", o.slowDriver);
+    }
+#endif
     std::printf("plug-in %s; %s\n", pluginPath.c_str(), o.cpuClock ? "process CPU time" : "wall time");
     if (!o.sizesGiven) o.sizes = {{1920, 1080}, {640, 360}};
     int failed = 0;

@@ -85,20 +85,22 @@ bool RunKnobSweep(const zhost::PluginLibrary& lib, int w, int h, const SweepOpti
   const double median = Median(steady);
   std::printf("knob sweep %dx%d: a turn every %d frames; steady median %.1f ms\n", w, h, o.turnEvery, median);
   std::printf("  %-26s %10s %9s %10s   %s\n", "turn", "worst ms", "x steady", "settled ms", "its frames ms");
-  // The frames after a turn show where the work falls: a compile, a link, or
-  // the first draw (the software renderer generates machine code then).
+  // Every frame up to the next turn counts: on a driver that builds in the
+  // background a program's link and first draw come frames after the turn.
+  // The frames listed show where the work falls: a compile, a link, or the
+  // first draw (the software renderer generates machine code then).
   auto row = [&](const char* label, size_t at) {
     double worst = 0;
     std::string each;
-    for (int i = 0; i < o.framesAfter; ++i) {
+    for (int i = 0; i < o.turnEvery; ++i) {
       const double t = ms[at + static_cast<size_t>(i)];
       worst = std::max(worst, t);
       char part[32];
       std::snprintf(part, sizeof part, "%s%.0f", i ? " / " : "", t);
-      each += part;
+      if (i < 6) each += part;
     }
     // What the same settings cost once everything they need is built.
-    std::vector<double> settled(ms.begin() + static_cast<long>(at) + o.framesAfter,
+    std::vector<double> settled(ms.begin() + static_cast<long>(at) + o.turnEvery - 4,
                                 ms.begin() + static_cast<long>(at) + o.turnEvery);
     std::printf("  %-26s %10.1f %9.1f %10.1f   %s\n", label, worst, median > 0 ? worst / median : 0.0,
                 Median(settled), each.c_str());

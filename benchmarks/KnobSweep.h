@@ -15,12 +15,12 @@ namespace zbench {
 
 struct SweepResult {
   std::string label;
-  double worstMs = 0;  // the worst of the three frames from the turn on
+  double worstMs = 0;  // the worst frame from the turn to the next
 };
 
 struct SweepOptions {
   int turnEvery = 12;  // frames between turns
-  int framesAfter = 3;  // frames a turn is charged with
+  int framesAfter = 3;  // frames after a turn left out of the steady median
 };
 
 // Draws one frame (frame index f) of the instance and returns its

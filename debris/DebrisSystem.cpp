@@ -23,54 +23,107 @@ namespace {
 
 constexpr int kTargetCount = 10;
 
+constexpr const char* kSimulationKey = "debris simulation";
+constexpr const char* kRenderKey = "debris render";
+constexpr const char* kAtlasKey = "debris atlas";
+constexpr const char* kBinKey = "debris bins";
+// Simulation, drawing, atlas, binning: a set, checked in this order.
+constexpr const char* kSet[] = {kSimulationKey, kRenderKey, kAtlasKey, kBinKey};
+
+std::string MaterialCopyKey(int row) { return "material copy " + std::to_string(row); }
+
+// The formats and sizes the debris passes read (the effect target is a pool
+// target at the render size).
+ffglex::DrawShape::Input StateInput(const char* sampler) { return {sampler, GL_RGBA32F, 96, 1}; }
+ffglex::DrawShape::Input EffectInput() { return {"fxTex", GL_RGBA8, 0, 0}; }
+
+ffglex::DrawShape SimulationShape() {
+  ffglex::DrawShape shape;
+  shape.targetFormat = GL_RGBA32F;
+  shape.inputs = {EffectInput(),
+                  StateInput("s0Tex"),
+                  StateInput("s1Tex"),
+                  StateInput("s2Tex"),
+                  StateInput("s3Tex"),
+                  {"physTex", GL_RGBA16F, 480, 0},
+                  {"fieldTex", GL_RGBA16F, 480, 0},
+                  {"motionTex", GL_RGBA16F, 480, 0}};
+  return shape;
+}
+
+ffglex::DrawShape RenderShape() {
+  ffglex::DrawShape shape;
+  shape.inputs = {EffectInput(),
+                  {"atlasTex", GL_RGBA8, DebrisSystem::kAtlasWidth, DebrisSystem::kAtlasHeight},
+                  StateInput("s0Tex"),
+                  StateInput("s1Tex"),
+                  StateInput("s2Tex"),
+                  StateInput("s3Tex"),
+                  {"binTex", GL_RGBA32F, kDebrisBinColumns, kDebrisBinRows}};
+  return shape;
+}
+
+ffglex::DrawShape AtlasShape() {
+  ffglex::DrawShape shape;
+  shape.inputs = {EffectInput(),
+                  {"prevAtlas", GL_RGBA8, DebrisSystem::kAtlasWidth, DebrisSystem::kAtlasHeight},
+                  StateInput("s0Tex"),
+                  StateInput("s2Tex")};
+  return shape;
+}
+
+ffglex::DrawShape BinShape() {
+  ffglex::DrawShape shape;
+  shape.targetFormat = GL_RGBA32F;
+  shape.inputs = {StateInput("s0Tex"), StateInput("s1Tex"), StateInput("s2Tex"), StateInput("s3Tex")};
+  return shape;
+}
+
 }  // namespace
+
+void DebrisSystem::StartPrograms() {
+  if (builder_.Started(kSimulationKey)) return;
+  builder_.Start(kSimulationKey, kAuxiliaryVS,
+                 simulationOverride_.empty() ? std::string(kDebrisSimulationFS) : simulationOverride_,
+                 SimulationShape());
+  builder_.Start(kRenderKey, kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_,
+                 RenderShape());
+  builder_.Start(kAtlasKey, kAuxiliaryVS, kDebrisAtlasFS, AtlasShape());
+  builder_.Start(kBinKey, kAuxiliaryVS, kDebrisBinFS, BinShape());
+}
 
 bool DebrisSystem::ProgramsReady() {
   if (buildFailed_) return false;
-  // Simulation, drawing, atlas, binning: started together, checked in this
-  // order. The first failure found stops the rest, and none is kept, so a
-  // later frame never finds half a set.
-  ffglex::PendingProgram* const set[] = {&simulationProgram_, &renderProgram_, &atlasProgram_, &binProgram_};
-  const bool starting = !simulationProgram_.Started();
-  if (starting) {
-    simulationProgram_.Start(kAuxiliaryVS, simulationOverride_.empty() ? std::string(kDebrisSimulationFS)
-                                                                        : simulationOverride_);
-    renderProgram_.Start(kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_);
-    atlasProgram_.Start(kAuxiliaryVS, kDebrisAtlasFS);
-    binProgram_.Start(kAuxiliaryVS, kDebrisBinFS);
-  }
+  StartPrograms();
+  // The first failure found stops the rest, and none is kept, so a later
+  // frame never finds half a set.
   bool ready = true;
-  for (ffglex::PendingProgram* p : set) {
-    // One step a frame, none in the frame that started them.
-    if (!starting) p->Poll();
-    ready = p->Ready() && ready;
-    if (p->Failed()) {
+  for (const char* key : kSet) {
+    if (builder_.Failed(key)) {
       ReleasePrograms();
       buildFailed_ = true;
       return false;
     }
+    ready = ready && builder_.Ready(key);
   }
   return ready;
 }
 
 const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
-  const ffglex::GlProgram& general = renderProgram_.program();
-  if (!materialCopiesEnabled_ || !renderOverride_.empty() || !ffglex::ParallelCompileAvailable() || row < 0 ||
+  const ffglex::GlProgram& general = *builder_.Ready(kRenderKey);
+  if (!materialCopiesEnabled_ || !renderOverride_.empty() || !builder_.Background() || row < 0 ||
       row >= kMaterialCopies)
     return general;
-  // Copies of materials drawn earlier carry on to the end of their build.
-  for (ffglex::PendingProgram& other : materialCopies_) other.Poll();
-  ffglex::PendingProgram& copy = materialCopies_[row];
-  if (!copy.Started()) copy.Start(kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]));
-  return copy.Ready() ? copy.program() : general;
+  const std::string key = MaterialCopyKey(row);
+  if (!builder_.Started(key))
+    builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), RenderShape(), true);
+  const ffglex::GlProgram* copy = builder_.Ready(key);
+  return copy ? *copy : general;
 }
 
 void DebrisSystem::ReleasePrograms() {
-  for (ffglex::PendingProgram& copy : materialCopies_) copy.Release();
-  simulationProgram_.Release();
-  renderProgram_.Release();
-  atlasProgram_.Release();
-  binProgram_.Release();
+  for (int row = 0; row < kMaterialCopies; ++row) builder_.Forget(MaterialCopyKey(row));
+  for (const char* key : kSet) builder_.Forget(key);
 }
 
 bool DebrisSystem::TargetsComplete() const {
@@ -165,7 +218,7 @@ void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
   step.ground = ctx.params.ground.Or(1.0f);
   step.material = &kDebrisMaterials[row];
   const RenderTarget* targets[4] = {&state_[write][0], &state_[write][1], &state_[write][2], &state_[write][3]};
-  RunDebrisSimulation(simulationProgram_.program(), targets, in, step, *ctx.quad);
+  RunDebrisSimulation(*builder_.Ready(kSimulationKey), targets, in, step, *ctx.quad);
 
   RunAtlasPass(ctx, aspect);
   read_ = write;
@@ -182,7 +235,7 @@ void DebrisSystem::RunAtlasPass(const FrameContext& ctx, float aspect) {
   in.s0 = state_[write][0].texture();
   in.s2 = state_[write][2].texture();
   in.aspect = aspect;
-  DrawDebrisAtlas(atlas_[write], atlasProgram_.program(), *ctx.quad, in);
+  DrawDebrisAtlas(atlas_[write], *builder_.Ready(kAtlasKey), *ctx.quad, in);
 }
 
 void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row) {
@@ -195,9 +248,9 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.ptime = clock_;
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture();
-  DrawDebrisBins(bins_, binProgram_.program(), *ctx.quad, in);
+  DrawDebrisBins(bins_, *builder_.Ready(kBinKey), *ctx.quad, in);
   const ffglex::GlProgram& program = RenderProgramFor(row);
-  if (&program != &renderProgram_.program()) ++materialCopyFrames_;
+  if (&program != builder_.Ready(kRenderKey)) ++materialCopyFrames_;
   DrawDebrisRender(program, *ctx.quad, in, ctx.viewport);
 }
 

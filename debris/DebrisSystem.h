@@ -13,7 +13,7 @@
 #include <string>
 
 #include "debris/DebrisMaterials.h"
-#include "ffgl/PendingProgram.h"
+#include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 #include "pipeline/TargetPool.h"
@@ -25,13 +25,13 @@ class DebrisSystem {
   static constexpr int kStateTextures = 4;
   static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
 
-  DebrisSystem() = default;
+  explicit DebrisSystem(ffglex::ProgramBuilder& builder) : builder_(builder) {}
   DebrisSystem(const DebrisSystem&) = delete;
   DebrisSystem& operator=(const DebrisSystem&) = delete;
 
   // Makes what a debris frame at rw x rh needs; false when debris cannot run
-  // this frame (the frame then takes its ordinary path), also while the debris
-  // programs compile in the background after the first frame that asked.
+  // this frame (the frame then takes its ordinary path: no piece is born yet),
+  // also while the debris programs build after the first frame that asked.
   bool Prepare(int32_t rw, int32_t rh);
   // The target the main pass draws into in a debris frame (after Prepare).
   const RenderTarget* EffectTarget() const { return effectTarget_.Target(); }
@@ -62,22 +62,22 @@ class DebrisSystem {
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
  private:
-  // Starts the programs at the first call; true once all four are linked.
+  // Starts the programs at the first call; true once all four are ready.
   bool ProgramsReady();
+  void StartPrograms();
   void ReleasePrograms();
   bool MakeTargets();
   void ReleaseTargets();
   void RunAtlasPass(const FrameContext& ctx, float aspect);
   void RunRenderPass(const FrameContext& ctx, float aspect, int row);
 
-  ffglex::PendingProgram simulationProgram_, renderProgram_, atlasProgram_, binProgram_;
-  // The drawing program built for one material row, compiled in the
-  // background from the first frame that draws the material (only with
-  // parallel compilation); until it is linked, and for good when it fails, the
-  // material draws with the general program.
+  ffglex::ProgramBuilder& builder_;
+  // The drawing program built for one material row, from the first frame
+  // that draws the material (only where the context builds in the
+  // background); until it is ready, and for good when it fails, the material
+  // draws with the general program.
   const ffglex::GlProgram& RenderProgramFor(int row);
   static constexpr int kMaterialCopies = kDebrisMaterialCount;
-  ffglex::PendingProgram materialCopies_[kMaterialCopies];
   uint32_t materialCopyFrames_ = 0;
   bool buildFailed_ = false;
   PoolReference effectTarget_;

@@ -1,10 +1,12 @@
 // A program compiled and linked in the driver's background threads
 // (GL_KHR_parallel_shader_compile / GL_ARB_parallel_shader_compile), for
 // programs built while frames are running. Start hands the texts to the
-// driver and returns; Poll asks only GL_COMPLETION_STATUS until the driver
-// says a stage is done, so no frame waits for the compiler, and yields the
-// linked program once it is. Until then the caller draws with its fallback.
-// Move-only, one owner; Release frees a program that is still compiling.
+// driver and asks for the link at once (the extension lets a link be asked for
+// before the stages are compiled); Poll asks only the program's
+// GL_COMPLETION_STATUS, so no frame waits for the compiler, and finds the
+// linked program once the driver reports it done. Until then the caller draws
+// with its fallback. Move-only, one owner; Release frees a program that is
+// still being built. ProgramBuilder is the one owner in this library.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,9 @@
 
 namespace ffglex {
 
-// Lets the driver use as many compiler threads as it likes, when it can
-// compile in the background; call with the context current at GL
-// initialisation. True when it can.
-bool EnableParallelCompile();
-// What the last EnableParallelCompile found.
-bool ParallelCompileAvailable();
+// Whether the current context can compile in the background. Asked per
+// context: a host may give instances contexts of different drivers.
+bool ContextCompilesInBackground();
 
 class PendingProgram {
  public:
@@ -30,40 +29,30 @@ class PendingProgram {
   PendingProgram(const PendingProgram&) = delete;
   PendingProgram& operator=(const PendingProgram&) = delete;
 
-  // Starts compiling both stages; the first Poll that finds both compiled
-  // starts the link, a later one finds it linked. A Poll moves the program on
-  // by one step at most, so that a driver that builds in the caller's thread
-  // (the software renderer) spends the compile, the link and the first draw
-  // in different frames when the caller polls once a frame and not in the
-  // frame it started. Without parallel compilation the
-  // program is built here, as a synchronous compile would. Releases whatever
-  // was there first.
-  void Start(const std::string& vertexText, const std::string& fragmentText);
-  // Never blocks: the linked program once the driver reports it complete,
-  // else null. A failed compile or link is logged once, the way GlProgram
-  // logs it, and every later Poll returns null at no cost.
-  const GlProgram* Poll();
+  // In the background: both stages and the link are handed to the driver, and
+  // nothing waits. Otherwise (or in a test run whose programs are ready from
+  // the start) the program is built here, as a synchronous compile would.
+  // Releases whatever was there first.
+  void Start(const std::string& vertexText, const std::string& fragmentText, bool background);
+  // Never blocks: true once the program is linked. A failed compile or link is
+  // logged once, with the driver's text, and every later Poll is free.
+  bool Poll();
   void Release();
 
   bool Started() const { return state_ != State::kIdle; }
-  bool Compiling() const { return state_ == State::kCompiling || state_ == State::kLinking; }
-  bool Ready() const { return state_ == State::kReady; }
+  bool Linking() const { return state_ == State::kLinking; }
+  bool Linked() const { return state_ == State::kLinked; }
   bool Failed() const { return state_ == State::kFailed; }
-  // The program; empty until Ready.
+  // The program; empty until Linked.
   const GlProgram& program() const { return program_; }
 
-  // Test hooks. Programs of this library that were started and are neither
-  // ready, failed nor released: a test draws frames until this is 0 to know
-  // every program it asked for is in use.
-  static int CompilingCount();
-  // Start builds and links at once, so a program is ready in the frame that
-  // first asks for it (a run whose programs were ready from the start).
+  // Test hook: Start builds and links at once, so a program is ready in the
+  // frame that first asks for it (a run whose programs were ready from the start).
   static void CompleteAtStartForTesting(bool on);
+  static bool CompleteAtStart();
 
  private:
-  enum class State { kIdle, kCompiling, kLinking, kReady, kFailed };
-  void SetState(State s);
-  void StartLink();
+  enum class State { kIdle, kLinking, kLinked, kFailed };
   void FinishLink();
   void Fail();
   void DeleteStages();

@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-
 #include "fields/MotionField.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
@@ -10,21 +9,34 @@
 
 namespace zyk {
 
+namespace {
+
+constexpr const char* kChangeKey = "reveal change";
+constexpr const char* kRevealKey = "reveal";
+
+}  // namespace
+
+bool MotionReveal::Failed() const { return builder_.Failed(kChangeKey) || builder_.Failed(kRevealKey); }
+
 bool MotionReveal::Prepare(int32_t w, int32_t h) {
-  // The frame moves it on (PollProgram) from the next frame on.
   StartProgram();
-  // Both or neither: the counting reads nothing but the change marks.
-  if (!changeProgram_.Ready() || !program_.Ready()) return false;
-  if (targets_[0].Exists() && targets_[1].Exists() && change_.Exists()) return true;
-  warmup_ = 2;
-  if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8) || !change_.Make(w, h, GL_R8)) {
+  if (Failed()) {
     ReleaseTargets();
     return false;
   }
-  // The trail is read from the first frame on; it starts from nothing.
-  targets_[0].ClearTransparent();
-  targets_[1].ClearTransparent();
-  return true;
+  if (!targets_[0].Exists() || !targets_[1].Exists() || !change_.Exists()) {
+    warmup_ = 2;
+    if (!targets_[0].Make(w, h, GL_RGBA8) || !targets_[1].Make(w, h, GL_RGBA8) || !change_.Make(w, h, GL_R8)) {
+      ReleaseTargets();
+      return false;
+    }
+    // The trail is read from the first frame on; it starts from nothing,
+    // which is also what the frame shows while the programs build.
+    targets_[0].ClearTransparent();
+    targets_[1].ClearTransparent();
+  }
+  // Both or neither: the counting reads nothing but the change marks.
+  return builder_.Ready(kChangeKey) && builder_.Ready(kRevealKey);
 }
 
 void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup) {
@@ -35,7 +47,7 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   const float warm = warmup_ <= 0 && inputWarmup <= 0 ? 1.0f : 0.0f;
   {
     const uint32_t tex[] = {cur, prev};
-    DrawPass(change_, changeProgram_.program(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+    DrawPass(change_, *builder_.Ready(kChangeKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("curTex", 0);
       p.SetInt("prevTex", 1);
       p.SetFloat("thr", thr);
@@ -44,7 +56,7 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];
   const uint32_t tex[] = {change_.texture(), targets_[newest_].texture()};
-  DrawPass(target, program_.program(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
+  DrawPass(target, *builder_.Ready(kRevealKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("changeTex", 0);
     p.SetInt("histTex", 1);
     p.SetVec2("texel", 1.0f / static_cast<float>(target.width()), 1.0f / static_cast<float>(target.height()));
@@ -57,9 +69,15 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
 }
 
 void MotionReveal::StartProgram() {
-  if (program_.Started()) return;
-  changeProgram_.Start(kAuxiliaryVS, kRevealChangeFS);
-  program_.Start(kAuxiliaryVS, override_ ? override_ : kRevealFS);
+  if (builder_.Started(kRevealKey)) return;
+  // The sizes follow the input, unknown here: most inputs are not powers of two.
+  ffglex::DrawShape change;
+  change.targetFormat = GL_R8;
+  change.inputs = {{"curTex", GL_RGBA8, 0, 0}, {"prevTex", GL_RGBA8, 0, 0}};
+  builder_.Start(kChangeKey, kAuxiliaryVS, kRevealChangeFS, change);
+  ffglex::DrawShape count;
+  count.inputs = {{"changeTex", GL_R8, 0, 0}, {"histTex", GL_RGBA8, 0, 0}};
+  builder_.Start(kRevealKey, kAuxiliaryVS, override_ ? override_ : kRevealFS, count);
 }
 
 void MotionReveal::ReleaseTargets() {
@@ -71,8 +89,8 @@ void MotionReveal::ReleaseTargets() {
 
 void MotionReveal::Release() {
   ReleaseTargets();
-  changeProgram_.Release();
-  program_.Release();
+  builder_.Forget(kChangeKey);
+  builder_.Forget(kRevealKey);
   newest_ = 0;
 }
 

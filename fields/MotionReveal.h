@@ -1,15 +1,17 @@
 // The motion reveal at input resolution: counts changed pixels between this
 // frame's and the previous smoothed input copy, with a soft fading trail. Two
 // passes: one marks each changed texel once, the other counts the marks of
-// each 3 x 3 block and refreshes the trail. Its programs are compiled on first
-// use, in the driver's background threads where it can; until both are linked
-// the reveal does not run, and a failed compile disables it until GL is
-// initialised again.
+// each 3 x 3 block and refreshes the trail. Its programs come from the
+// instance's program builder. While they build, the targets are made all the
+// same and hold what a reveal without motion history holds (no trail), so the
+// frame shows the reveal's own start rather than the full effect; a failed
+// build disables the reveal until GL is initialised again (no targets: the
+// wrapper then shows the effect everywhere).
 #pragma once
 
 #include <cstdint>
 
-#include "ffgl/PendingProgram.h"
+#include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 
@@ -17,26 +19,25 @@ namespace zyk {
 
 class MotionReveal {
  public:
-  // Program on first need, targets at w x h when missing; false when the reveal
-  // cannot run (also while its program compiles).
+  explicit MotionReveal(ffglex::ProgramBuilder& builder) : builder_(builder) {}
+  MotionReveal(const MotionReveal&) = delete;
+  MotionReveal& operator=(const MotionReveal&) = delete;
+
+  // Programs on first need, targets at w x h when missing; false when the
+  // reveal cannot run (also while its programs build).
   bool Prepare(int32_t w, int32_t h);
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
   void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
-  // Starts both programs' compiles ahead of their first need.
+  // Starts both programs' builds ahead of their first need.
   void StartProgram();
-  // Moves started programs on without needing them (never blocks).
-  void PollProgram() {
-    changeProgram_.Poll();
-    program_.Poll();
-  }
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }
 
   // The newest reveal target's texture, 0 when there is none.
   uint32_t Newest() const { return targets_[newest_].texture(); }
-  bool Failed() const { return changeProgram_.Failed() || program_.Failed(); }
+  bool Failed() const;
   // How many frames the change marks were made and counted (for the tests'
   // proof that the two-pass reveal drew the frame).
   int ChangePasses() const { return changePasses_; }
@@ -44,8 +45,7 @@ class MotionReveal {
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
 
  private:
-  ffglex::PendingProgram changeProgram_;
-  ffglex::PendingProgram program_;
+  ffglex::ProgramBuilder& builder_;
   const char* override_ = nullptr;
   RenderTarget targets_[2];
   RenderTarget change_;  // 1 where the texel changed this frame, one channel

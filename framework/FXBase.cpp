@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "ffgl/KitShaders.h"
-#include "ffgl/PendingProgram.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 
 namespace {
@@ -50,10 +49,7 @@ zyk::MainPassSwitches FXBase::MainSwitches() const {
   return s;
 }
 
-const ffglex::GlProgram* FXBase::MainProgramCopy(uint32_t skips) {
-  if (skips && mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
-  return mainVariants_.Get(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
-}
+const ffglex::GlProgram* FXBase::MainProgramCopy(uint32_t skips) { return mainVariants_.Get(skips); }
 
 void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
   if (motionReveal) {
@@ -123,7 +119,7 @@ void FXBase::EnableHistory(int frames, float scale, float interval) {
 }
 
 FFResult FXBase::Initialise() {
-  ffglex::EnableParallelCompile();
+  builder_.Initialise();
   // Auxiliary programs in their fixed order; the first failure fails the
   // instantiation (the kit then releases whatever was made).
   auto step = [this](const char* name, bool compiled) {
@@ -144,32 +140,21 @@ FFResult FXBase::Initialise() {
 }
 
 // The copy for the settings the instance starts with is what its first frame
-// needs; started now, it compiles in the background while the first frames
+// needs; started now, it builds in the background while the first frames
 // draw with the full program. The blit and the reveal are small and wait for
 // one knob each (Render Scale, Motion Mode), so they start now too. Other
 // copies and the debris programs start when a frame asks for them: a driver
 // that compiles in the caller's thread (the software renderer) would otherwise
 // spend seconds of GL initialisation on programs a show may never use.
 void FXBase::StartLikelyPrograms() {
-  if (!ffglex::ParallelCompileAvailable()) return;
-  scaled_.StartProgram();
+  if (variantsEnabled_) mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader);
+  if (!builder_.Background()) return;
+  // In the order of their first draws: the reveal's history starts with its
+  // programs, the others only change the cost of a frame.
   if (motionReveal) reveal_.StartProgram();
-  if (variantsEnabled_) {
-    if (const uint32_t skips = zyk::MainProgramSkips(ReadFrameParams(), MainSwitches())) {
-      if (mainFragmentFull_.empty()) mainFragmentFull_ = BuildKitFragment(FragmentText());
-      mainVariants_.Start(skips, mainFragmentFull_, ffglqs::kKitVertexShader);
-    }
-  }
-  // One step now (the link, where the driver has the stages already), so
-  // that the first frame can find them ready and the software renderer
-  // generates code for the copy instead of the full program.
-  PollStartedPrograms();
-}
-
-void FXBase::PollStartedPrograms() {
-  scaled_.PollProgram();
-  reveal_.PollProgram();
-  mainVariants_.Poll();
+  if (variantsEnabled_) mainVariants_.Start(zyk::MainProgramSkips(ReadFrameParams(), MainSwitches()));
+  scaled_.StartProgram();
+  builder_.FirstDrawsAtInitialisation(Quad());
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "debris/DebrisSystem.h"
+#include "ffgl/ProgramBuilder.h"
 #include "ffgl/QuickEffect.h"
 #include "fields/BodyPhysics.h"
 #include "fields/FrameInterval.h"
@@ -88,8 +89,13 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
 
   // Test seam: replaces the blit fragment text (a broken one proves the fallback).
   void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
-  // Test seam: the named auxiliary program ("mask build", "physics", ...) fails to compile.
-  void BreakProgramForTesting(std::string name) { brokenProgramForTesting_ = std::move(name); }
+  // Test seam: the named auxiliary program ("mask build", "physics", ...) fails
+  // to compile; so do the programs built in frames whose name starts with it
+  // ("main copy", "material copy", "debris", "reveal", "blit").
+  void BreakProgramForTesting(std::string name) {
+    builder_.BreakForTesting(name);
+    brokenProgramForTesting_ = std::move(name);
+  }
   // The effect passes this parameter as the amount of every vol3D call it makes,
   // so frames with the parameter at 0.001 or less may use a copy of the main
   // program without the volume look's work.
@@ -150,20 +156,19 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   const ffglex::GlProgram* MainProgramCopy(uint32_t skips);
   // Starts in the background the programs the first frames are likely to need.
   void StartLikelyPrograms();
-  // Moves them on each frame until they are ready, so they free their stages.
-  void PollStartedPrograms();
+  // Every program built after GL initialisation; declared before the passes that use it.
+  ffglex::ProgramBuilder builder_;
   // Copies of the main program without the wrapper blocks switched off this frame.
-  zyk::MainProgramVariants mainVariants_;
+  zyk::MainProgramVariants mainVariants_{builder_};
   bool variantsEnabled_ = true;
   uint32_t mainCopyDraws_ = 0;
   std::string volumeGate_;
-  std::string mainFragmentFull_;
   bool BrokenForTesting(const char* program) const;
   std::string brokenProgramForTesting_;
 
   // The passes, in frame order.
   zyk::InputSmoothing inputSmoothing_;
-  zyk::MotionReveal reveal_;
+  zyk::MotionReveal reveal_{builder_};
   zyk::MaskField mask_;
   zyk::MotionField motion_;
   zyk::FrameInterval interval_;
@@ -174,14 +179,14 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   zyk::HistoryCapture history_;
   zyk::PrePass pre_;
   zyk::StatePasses state_;
-  zyk::ScaledOutput scaled_;
-  zyk::DebrisSystem debris_;
+  zyk::ScaledOutput scaled_{builder_};
+  zyk::DebrisSystem debris_{builder_};
   zyk::FieldGrid grid_;
   zyk::PerfLog perf_;
   // Every member that holds GL objects: GL release gives each of them back.
   auto GlHolders() {
     return std::tie(mainVariants_, inputSmoothing_, reveal_, mask_, motion_, physics_, inertia_, scaled_, debris_,
-                    history_, pre_, state_, perf_);
+                    history_, pre_, state_, perf_, builder_);
   }
 
   float barCounter_ = 0.0f;

@@ -232,7 +232,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   } timerQueryEnd;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
-  PollStartedPrograms();
+  builder_.Poll(Quad());
   TimerSlot(zyk::kStageStab);
   RunStabStage(ctx);  // input smoothing, motion reveal
   TimerSlot(zyk::kStageFields);

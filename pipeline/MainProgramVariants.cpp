@@ -1,6 +1,14 @@
 #include "pipeline/MainProgramVariants.h"
 
+#include <GL/glew.h>
+
 namespace zyk {
+
+namespace {
+
+std::string Key(uint32_t skips) { return "main copy " + std::to_string(skips); }
+
+}  // namespace
 
 std::string MainProgramVariants::VariantText(const std::string& fullFragment, uint32_t skips) {
   const size_t lineEnd = fullFragment.find('\n');
@@ -14,26 +22,35 @@ std::string MainProgramVariants::VariantText(const std::string& fullFragment, ui
   return text;
 }
 
-void MainProgramVariants::Start(uint32_t skips, const std::string& fullFragment, const char* vertexText) {
-  if (skips == 0 || skips >= kCount || !ffglex::ParallelCompileAvailable()) return;
-  ffglex::PendingProgram& p = programs_[skips];
-  if (!p.Started()) p.Start(vertexText, VariantText(fullFragment, skips));
+void MainProgramVariants::Initialise(std::string fullFragment, std::string vertexText) {
+  fullFragment_ = builder_.Background() ? std::move(fullFragment) : std::string();
+  vertexText_ = std::move(vertexText);
 }
 
-const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips, const std::string& fullFragment,
-                                                  const char* vertexText) {
-  if (skips == 0 || skips >= kCount || !ffglex::ParallelCompileAvailable()) return nullptr;
-  ffglex::PendingProgram& p = programs_[skips];
-  if (!p.Started()) Start(skips, fullFragment, vertexText);
-  return p.Ready() ? &p.program() : nullptr;
+bool MainProgramVariants::Offered(uint32_t skips) const {
+  return skips != 0 && skips < kCount && !fullFragment_.empty();
 }
 
-void MainProgramVariants::Poll() {
-  for (ffglex::PendingProgram& p : programs_) p.Poll();
+void MainProgramVariants::Start(uint32_t skips) {
+  if (!Offered(skips)) return;
+  const std::string key = Key(skips);
+  if (builder_.Started(key)) return;
+  // The fields' formats; the input and the reveal field are 8-bit.
+  ffglex::DrawShape shape;
+  shape.inputs = {{"maskField", GL_RGBA16F, 480, 0}, {"motionField", GL_RGBA16F, 480, 0},
+                  {"physField", GL_RGBA16F, 480, 0}, {"inertiaField", GL_RGBA16F, 480, 0}};
+  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), shape, true);
+}
+
+const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips) {
+  if (!Offered(skips)) return nullptr;
+  Start(skips);
+  return builder_.Ready(Key(skips));
 }
 
 void MainProgramVariants::Release() {
-  for (ffglex::PendingProgram& p : programs_) p.Release();
+  for (uint32_t skips = 1; skips < kCount; ++skips) builder_.Forget(Key(skips));
+  fullFragment_.clear();
 }
 
 }  // namespace zyk

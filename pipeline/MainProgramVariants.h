@@ -4,17 +4,18 @@
 // per-pixel inertia taps, the volume look of an effect that gates it on one
 // parameter) still cost its full price per pixel. A copy compiled
 // without the block gives the same pixels: the block's own uniform test would
-// have skipped it. A copy is compiled in the driver's background threads from
-// the first frame that asks for it; until the driver reports it linked, and for
-// good when it fails, the frame draws with the full program. Without parallel
-// compilation there are no copies: building one would stall the frame that
+// have skipped it. The copies' texts are made here and nowhere else, from the
+// full program's text; the instance's program builder builds each from the
+// first frame that asks for it. Until it is ready, and for good when it fails,
+// the frame draws with the full program. Where the context cannot compile in
+// the background there are no copies: building one would stall the frame that
 // first needs it, and building all sixteen would stall GL initialisation.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "ffgl/PendingProgram.h"
+#include "ffgl/ProgramBuilder.h"
 
 namespace zyk {
 
@@ -30,23 +31,29 @@ class MainProgramVariants {
  public:
   static constexpr uint32_t kCount = 16;
 
-  // The copy for this combination of skipped blocks once it is linked; its
-  // compile starts at the first call. Null while it compiles, when it failed,
-  // when nothing is skipped and without parallel compilation: draw the full
-  // program.
-  const ffglex::GlProgram* Get(uint32_t skips, const std::string& fullFragment, const char* vertexText);
-  // Starts a copy's compile ahead of the first frame that needs it.
-  void Start(uint32_t skips, const std::string& fullFragment, const char* vertexText);
-  // Moves every started copy on by one step (once a frame), so that copies
-  // asked for earlier are ready when their knobs come back and free their stages.
-  void Poll();
+  explicit MainProgramVariants(ffglex::ProgramBuilder& builder) : builder_(builder) {}
+  MainProgramVariants(const MainProgramVariants&) = delete;
+  MainProgramVariants& operator=(const MainProgramVariants&) = delete;
+
+  // At GL initialisation, after the builder's: the full program's texts, which
+  // every copy is made from. Without background compiling there are no copies.
+  void Initialise(std::string fullFragment, std::string vertexText);
+  // The copy for this combination of skipped blocks once it is ready; its
+  // build starts at the first call. Null while it builds, when it failed,
+  // when nothing is skipped and without copies: draw the full program.
+  const ffglex::GlProgram* Get(uint32_t skips);
+  // Starts a copy's build ahead of the first frame that needs it.
+  void Start(uint32_t skips);
   void Release();
 
   // The fragment text of a copy: the skip switches right after the version line.
   static std::string VariantText(const std::string& fullFragment, uint32_t skips);
 
  private:
-  ffglex::PendingProgram programs_[kCount];
+  bool Offered(uint32_t skips) const;
+
+  ffglex::ProgramBuilder& builder_;
+  std::string fullFragment_, vertexText_;
 };
 
 }  // namespace zyk

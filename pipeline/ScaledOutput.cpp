@@ -9,10 +9,15 @@
 
 namespace zyk {
 
+namespace {
+
+constexpr const char* kBlitKey = "blit";
+
+}  // namespace
+
 bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
-  // The frame moves it on (PollProgram) from the next frame on.
   StartProgram();
-  if (program_.Ready() && ref_.Acquire(rw, rh)) {
+  if (builder_.Ready(kBlitKey) && ref_.Acquire(rw, rh)) {
     width_ = rw;
     height_ = rh;
     return true;
@@ -22,12 +27,18 @@ bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
 }
 
 void ScaledOutput::StartProgram() {
-  if (!program_.Started()) program_.Start(kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_);
+  if (builder_.Started(kBlitKey)) return;
+  // The scaled target is a pool target, its size that of the output's scale.
+  ffglex::DrawShape shape;
+  shape.inputs = {{"src", GL_RGBA8, 0, 0}};
+  builder_.Start(kBlitKey, kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_, shape);
 }
 
 void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
   const RenderTarget* t = ref_.Target();
-  const ffglex::GlProgram& blit = program_.program();
+  const ffglex::GlProgram* ready = builder_.Ready(kBlitKey);
+  if (!ready) return;
+  const ffglex::GlProgram& blit = *ready;
   ffglex::ScopedShaderBinding program(blit.name());
   ffglex::ScopedSamplerActivation unit(0);
   ffglex::Scoped2DTextureBinding texture(t ? t->texture() : 0);
@@ -37,7 +48,7 @@ void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
 
 void ScaledOutput::Release() {
   ref_.Release();
-  program_.Release();
+  builder_.Forget(kBlitKey);
   width_ = height_ = 0;
 }
 

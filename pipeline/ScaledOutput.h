@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ffgl/PendingProgram.h"
+#include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/TargetPool.h"
 
@@ -13,13 +13,16 @@ namespace zyk {
 
 class ScaledOutput {
  public:
+  explicit ScaledOutput(ffglex::ProgramBuilder& builder) : builder_(builder) {}
+  ScaledOutput(const ScaledOutput&) = delete;
+  ScaledOutput& operator=(const ScaledOutput&) = delete;
+
   // Blit program on first need, then the pool target at rw x rh; false while
-  // the program compiles (the main pass then draws direct at full size).
+  // the program builds (the main pass then draws direct at full size: the
+  // blit's picture at the output's own resolution).
   bool Acquire(int32_t rw, int32_t rh);
-  // Starts the blit program's compile ahead of its first need.
+  // Starts the blit program's build ahead of its first need.
   void StartProgram();
-  // Moves a started program on without needing it (never blocks).
-  void PollProgram() { program_.Poll(); }
   void NotInUse() { width_ = height_ = 0; }
   const RenderTarget* Target() const { return ref_.Target(); }
   // Draws the scaled target into the bound framebuffer at the current viewport.
@@ -31,7 +34,7 @@ class ScaledOutput {
   void OverrideFragmentForTesting(std::string text) { override_ = std::move(text); }
 
  private:
-  ffglex::PendingProgram program_;
+  ffglex::ProgramBuilder& builder_;
   std::string override_;
   PoolReference ref_;
   int32_t width_ = 0, height_ = 0;

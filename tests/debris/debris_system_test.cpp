@@ -9,6 +9,7 @@
 
 #include "debris/DebrisSystem.h"
 #include "ffgl/PendingProgram.h"
+#include "ffgl/ProgramBuilder.h"
 #include "ffgl/ScreenQuad.h"
 #include "host/GlObjectCensus.h"
 #include "host/GlStateCheck.h"
@@ -39,7 +40,8 @@ class DebrisSystemTest : public ::testing::Test {
 
 TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
   const auto before = zhost::GlObjectCensus::Take();
-  zyk::DebrisSystem debris;
+  ffglex::ProgramBuilder builder;  // not initialised: every program built at once
+  zyk::DebrisSystem debris(builder);
   EXPECT_FALSE(debris.Prepare(0, 36));
   EXPECT_FALSE(debris.Prepare(64, -1));
   ASSERT_TRUE(debris.Prepare(64, 36));
@@ -69,7 +71,8 @@ TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
 
 TEST_F(DebrisSystemTest, ABrokenProgramSetsTheMarkUntilRelease) {
   const auto before = zhost::GlObjectCensus::Take();
-  zyk::DebrisSystem debris;
+  ffglex::ProgramBuilder builder;  // not initialised: every program built at once
+  zyk::DebrisSystem debris(builder);
   debris.OverrideSimulationFragmentForTesting("#version 410 core\nvoid main() { broken }\n");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(debris.Prepare(64, 36));
@@ -88,9 +91,11 @@ TEST_F(DebrisSystemTest, ABrokenProgramSetsTheMarkUntilRelease) {
 TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
   // Copies per material are built only where programs compile in the
   // background; here each is ready in the frame that asks for it.
-  ASSERT_TRUE(ffglex::EnableParallelCompile());
+  ffglex::ProgramBuilder builder;
+  builder.Initialise();
+  ASSERT_TRUE(builder.Background());
   ffglex::PendingProgram::CompleteAtStartForTesting(true);
-  zyk::DebrisSystem debris;
+  zyk::DebrisSystem debris(builder);
   ASSERT_TRUE(debris.Prepare(64, 36));
   ffglex::ScreenQuad quad;
   ASSERT_TRUE(quad.Initialise());

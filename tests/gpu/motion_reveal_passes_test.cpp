@@ -13,6 +13,7 @@
 #include "ffgl/GlShader.h"
 #include "ffgl/ScreenQuad.h"
 #include "fields/MotionField.h"
+#include "ffgl/ProgramBuilder.h"
 #include "fields/MotionReveal.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "host/GlContext.h"
@@ -94,7 +95,8 @@ TEST(MotionRevealPasses, MatchTheStraightforwardRevealFrameAfterFrame) {
     ASSERT_TRUE(copies[0].Make(c.w, c.h, GL_RGBA8));
     ASSERT_TRUE(copies[1].Make(c.w, c.h, GL_RGBA8));
     ASSERT_TRUE(expected.Make(c.w, c.h, GL_RGBA8));
-    zyk::MotionReveal reveal;
+    ffglex::ProgramBuilder builder;  // not initialised: both programs built at once
+    zyk::MotionReveal reveal(builder);
     ASSERT_TRUE(reveal.Prepare(c.w, c.h));
     zyk::FrameContext ctx;
     ctx.quad = &quad;

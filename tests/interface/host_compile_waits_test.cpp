@@ -1,17 +1,20 @@
-// No frame waits for the shader compiler: over a sweep that turns every knob
-// whose change builds a program, the plug-in never asks a shader or program
-// built inside a frame for its status or log, nor binds it, before the driver
-// reported it complete; and once everything is built the frames are the frames
-// of a run whose programs were all ready from the start.
-//
-// The waits are counted by wrapping GLEW's entry points, which the plug-in and
-// this test share (one libGLEW in the process), after the plug-in loaded them.
+// No frame waits for the shader compiler, on a driver that builds programs in
+// the background and says "not yet" for a while (N answers per shader and
+// program) as well as on one that is ready at once: over a sweep that turns
+// every knob whose change builds a program, the plug-in never asks a shader or
+// program for its status or log, nor binds it, before the driver reported it
+// complete; every frame succeeds with a valid premultiplied picture; the count
+// of programs being built returns to 0; and once everything is built the frames
+// are the frames of a run whose programs were all ready from the start.
+// Where the context cannot build in the background (the extension hidden, a
+// CTest variant of this program), nothing asks for a completion status.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <set>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,105 +22,12 @@
 #include "host/GlObjectCensus.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/SlowDriver.h"
 
 namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
-
-constexpr GLenum kCompletionStatus = 0x91B1;
-
-// Which objects were made while the wrappers were in, which the driver said
-// are complete, and how often one was used before that.
-struct WaitLog {
-  std::set<GLuint> shaders, programs, completeShaders, completePrograms;
-  int waits = 0;
-  std::vector<std::string> what;
-  void Wait(const char* call, GLuint name) {
-    ++waits;
-    if (what.size() < 10) what.push_back(std::string(call) + " " + std::to_string(name));
-  }
-};
-WaitLog g_log;
-
-PFNGLCREATESHADERPROC g_createShader;
-PFNGLCREATEPROGRAMPROC g_createProgram;
-PFNGLGETSHADERIVPROC g_getShaderiv;
-PFNGLGETPROGRAMIVPROC g_getProgramiv;
-PFNGLGETSHADERINFOLOGPROC g_getShaderInfoLog;
-PFNGLGETPROGRAMINFOLOGPROC g_getProgramInfoLog;
-PFNGLUSEPROGRAMPROC g_useProgram;
-
-bool ShaderPending(GLuint s) { return g_log.shaders.count(s) && !g_log.completeShaders.count(s); }
-bool ProgramPending(GLuint p) { return g_log.programs.count(p) && !g_log.completePrograms.count(p); }
-
-GLuint GLAPIENTRY CreateShader(GLenum type) {
-  const GLuint s = g_createShader(type);
-  g_log.shaders.insert(s);
-  g_log.completeShaders.erase(s);
-  return s;
-}
-GLuint GLAPIENTRY CreateProgram() {
-  const GLuint p = g_createProgram();
-  g_log.programs.insert(p);
-  g_log.completePrograms.erase(p);
-  return p;
-}
-void GLAPIENTRY GetShaderiv(GLuint s, GLenum pname, GLint* v) {
-  if (pname != kCompletionStatus && ShaderPending(s)) g_log.Wait("glGetShaderiv", s);
-  g_getShaderiv(s, pname, v);
-  if (pname == kCompletionStatus && *v == GL_TRUE) g_log.completeShaders.insert(s);
-}
-void GLAPIENTRY GetProgramiv(GLuint p, GLenum pname, GLint* v) {
-  if (pname != kCompletionStatus && ProgramPending(p)) g_log.Wait("glGetProgramiv", p);
-  g_getProgramiv(p, pname, v);
-  if (pname == kCompletionStatus && *v == GL_TRUE) g_log.completePrograms.insert(p);
-}
-void GLAPIENTRY GetShaderInfoLog(GLuint s, GLsizei n, GLsizei* len, GLchar* log) {
-  if (ShaderPending(s)) g_log.Wait("glGetShaderInfoLog", s);
-  g_getShaderInfoLog(s, n, len, log);
-}
-void GLAPIENTRY GetProgramInfoLog(GLuint p, GLsizei n, GLsizei* len, GLchar* log) {
-  if (ProgramPending(p)) g_log.Wait("glGetProgramInfoLog", p);
-  g_getProgramInfoLog(p, n, len, log);
-}
-void GLAPIENTRY UseProgram(GLuint p) {
-  if (p && ProgramPending(p)) g_log.Wait("glUseProgram", p);
-  g_useProgram(p);
-}
-
-// Counts waits from construction to destruction.
-class WaitCounter {
- public:
-  WaitCounter() {
-    g_log = WaitLog();
-    g_createShader = std::exchange(__glewCreateShader, &CreateShader);
-    g_createProgram = std::exchange(__glewCreateProgram, &CreateProgram);
-    g_getShaderiv = std::exchange(__glewGetShaderiv, &GetShaderiv);
-    g_getProgramiv = std::exchange(__glewGetProgramiv, &GetProgramiv);
-    g_getShaderInfoLog = std::exchange(__glewGetShaderInfoLog, &GetShaderInfoLog);
-    g_getProgramInfoLog = std::exchange(__glewGetProgramInfoLog, &GetProgramInfoLog);
-    g_useProgram = std::exchange(__glewUseProgram, &UseProgram);
-  }
-  ~WaitCounter() {
-    __glewCreateShader = g_createShader;
-    __glewCreateProgram = g_createProgram;
-    __glewGetShaderiv = g_getShaderiv;
-    __glewGetProgramiv = g_getProgramiv;
-    __glewGetShaderInfoLog = g_getShaderInfoLog;
-    __glewGetProgramInfoLog = g_getProgramInfoLog;
-    __glewUseProgram = g_useProgram;
-  }
-  WaitCounter(const WaitCounter&) = delete;
-  WaitCounter& operator=(const WaitCounter&) = delete;
-  int waits() const { return g_log.waits; }
-  int programsMade() const { return static_cast<int>(g_log.programs.size()); }
-  std::string Describe() const {
-    std::string s;
-    for (const std::string& w : g_log.what) s += w + "; ";
-    return s;
-  }
-};
 
 // A keyed disc swinging on transparency: a subject for the mask, motion and debris.
 Picture Swinging(int w, int h, int frame) {
@@ -178,13 +88,29 @@ int FramesAfter(size_t turn) { return turn >= 21 && turn <= 24 ? 1 : 3; }
 
 constexpr int kW = 96, kH = 54;
 constexpr int kCompared = 2;
+// Frames drawn with the last settings: enough for a driver that says "not yet"
+// 30 times to finish, with the first draws spread one a frame.
+constexpr int kLastFrames = 72;
+// The "not yet" answers per shader and program of the drivers tried.
+const int kNotYet[] = {0, 1, 5, 30};
 
-struct SweepRun {
-  std::vector<Picture> last;
-  int waits = -1;
-  int programsMade = 0;
-  std::string waitsSeen;
-};
+bool ExtensionHidden() {
+  const char* o = std::getenv("MESA_EXTENSION_OVERRIDE");
+  return o && std::string(o).find("-GL_KHR_parallel_shader_compile") != std::string::npos;
+}
+
+// Premultiplied: alpha in 0..1, colour within alpha, nothing that is not a number.
+std::string PremultipliedProblem(const Picture& p) {
+  for (size_t i = 0; i < p.rgba.size(); i += 4) {
+    const float a = p.rgba[i + 3];
+    if (!(a >= 0.0f && a <= 1.0f)) return "alpha " + std::to_string(a) + " at " + std::to_string(i / 4);
+    for (int c = 0; c < 3; ++c) {
+      const float v = p.rgba[i + static_cast<size_t>(c)];
+      if (!(v >= 0.0f && v <= a + 1e-5f)) return "colour " + std::to_string(v) + " over alpha " + std::to_string(a);
+    }
+  }
+  return "";
+}
 
 // The "volume" effect with the Studio 3D look and its Volume 3D gated on Gain.
 ztest::FixtureOptions StudioVolumeFixture() {
@@ -195,44 +121,71 @@ ztest::FixtureOptions StudioVolumeFixture() {
   return options;
 }
 
-// countWaits: wrap the entry points once the instance exists.
-SweepRun RunSweep(bool readyFromStart, bool countWaits) {
+struct SweepRun {
+  std::vector<Picture> last;
+  int waits = -1;
+  int programsMade = 0;
+  int completionQueries = 0;
+  int buildingAtTheEnd = -1;
+  std::string waitsSeen;
+};
+
+// notYet < 0: a run whose programs are ready from the start; otherwise the
+// slow driver, installed before the instance is made, with that many answers.
+SweepRun RunSweep(int notYet) {
   ztest::FixtureOptions options = StudioVolumeFixture();
-  options.compileAtOnce = readyFromStart;
+  options.compileAtOnce = notYet < 0;
   auto lib = ztest::LoadFixture(options);
   SweepRun run;
   {
+    ztest::LoadPluginEntryPoints(*lib);
+    std::unique_ptr<ztest::SlowDriver> driver;
+    if (notYet >= 0) driver = std::make_unique<ztest::SlowDriver>(notYet);
     FrameHarness h(*lib, kW, kH);
     ztest::ResetFixture();
     EXPECT_TRUE(h.ok());
-    std::unique_ptr<WaitCounter> counter;
-    if (countWaits) counter = std::make_unique<WaitCounter>();
+    if (driver) driver->CountWaits(true);
     int frame = 0;
     const auto& sweep = Sweep();
     for (size_t t = 0; t < sweep.size(); ++t) {
       for (const auto& s : sweep[t]) h.Set(s.first, s.second);
-      const int frames = t + 1 == sweep.size() ? 8 : FramesAfter(t);
+      const bool last = t + 1 == sweep.size();
+      const int frames = last ? kLastFrames : FramesAfter(t);
       for (int f = 0; f < frames; ++f, ++frame) {
         auto in = h.Upload(Swinging(kW, kH, frame));
         EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
-        if (t + 1 == sweep.size() && f >= frames - kCompared) run.last.push_back(h.Read());
+        const Picture out = h.Read();
+        const std::string problem = PremultipliedProblem(out);
+        EXPECT_EQ(problem, "") << "frame " << frame;
+        if (last && f == frames - kCompared - 1) run.buildingAtTheEnd = ztest::ProgramsCompiling(*lib);
+        if (last && f >= frames - kCompared) run.last.push_back(out);
       }
     }
-    if (counter) {
-      run.waits = counter->waits();
-      run.programsMade = counter->programsMade();
-      run.waitsSeen = counter->Describe();
+    if (driver) {
+      driver->CountWaits(false);
+      run.waits = driver->waits();
+      run.programsMade = driver->programsMade();
+      run.completionQueries = driver->completionQueries();
+      run.waitsSeen = driver->Describe();
     }
   }
   return run;
 }
 
-TEST(CompileWaits, NoFrameWaitsAndTheLastFramesMatchProgramsReadyFromTheStart) {
-  const SweepRun ready = RunSweep(true, false);
-  const SweepRun sweep = RunSweep(false, true);
-  EXPECT_EQ(sweep.waits, 0) << sweep.waitsSeen;
-  // The sweep did build programs inside frames: copies, reveal, blit, debris.
-  EXPECT_GE(sweep.programsMade, 8);
+class CompileWaits : public ::testing::TestWithParam<int> {};
+
+TEST_P(CompileWaits, NoFrameWaitsAndTheLastFramesMatchProgramsReadyFromTheStart) {
+  static const SweepRun ready = RunSweep(-1);
+  const SweepRun sweep = RunSweep(GetParam());
+  if (ExtensionHidden()) {
+    // Built when first needed, synchronously: no question about completion.
+    EXPECT_EQ(sweep.completionQueries, 0);
+  } else {
+    EXPECT_EQ(sweep.waits, 0) << sweep.waitsSeen;
+    // The sweep did build programs inside frames: copies, reveal, blit, debris.
+    EXPECT_GE(sweep.programsMade, 8);
+  }
+  EXPECT_EQ(sweep.buildingAtTheEnd, 0) << "every program started has finished";
   ASSERT_EQ(ready.last.size(), static_cast<size_t>(kCompared));
   ASSERT_EQ(sweep.last.size(), static_cast<size_t>(kCompared));
   for (int f = 0; f < kCompared; ++f) {
@@ -243,11 +196,19 @@ TEST(CompileWaits, NoFrameWaitsAndTheLastFramesMatchProgramsReadyFromTheStart) {
   }
 }
 
-// An instance destroyed while programs compile frees them; one whose knobs
-// change every frame while they compile starts each copy once and leaks none.
-TEST(CompileWaits, ReleaseFreesProgramsStillCompiling) {
+INSTANTIATE_TEST_SUITE_P(NotYetAnswers, CompileWaits, ::testing::ValuesIn(kNotYet));
+
+// An instance destroyed while programs build frees them; one whose knobs
+// change every frame while they build starts each copy once and leaks none;
+// a new instance in the same context afterwards starts from nothing. The
+// driver says "not yet" at least once: one that finishes at once has every
+// program started at GL initialisation ready before the first frame.
+class CompileWaitsRelease : public ::testing::TestWithParam<int> {};
+
+TEST_P(CompileWaitsRelease, ReleaseFreesProgramsStillCompiling) {
   auto lib = ztest::LoadFixture(StudioVolumeFixture());
   FrameHarness first(*lib, kW, kH);  // the context and the entry points, before counting
+  ztest::SlowDriver driver(GetParam());
   for (int frames : {0, 1, 2}) {
     SCOPED_TRACE(frames);
     const auto before = zhost::GlObjectCensus::Take();
@@ -264,12 +225,114 @@ TEST(CompileWaits, ReleaseFreesProgramsStillCompiling) {
         auto in = h.Upload(Swinging(kW, kH, f));
         ASSERT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
       }
-      EXPECT_GT(ztest::ProgramsCompiling(*lib), compilingBefore) << "destroyed while programs compile";
+      if (!ExtensionHidden()) {
+        EXPECT_GT(ztest::ProgramsCompiling(*lib), compilingBefore) << "destroyed while programs compile";
+      }
     }
     EXPECT_EQ(ztest::ProgramsCompiling(*lib), compilingBefore);
     EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
   }
   ztest::ResetFixture();
+}
+
+INSTANTIATE_TEST_SUITE_P(NotYetAnswers, CompileWaitsRelease, ::testing::Values(1, 5));
+
+// A half-transparent still picture: the fixture's effect shows it opaque, so
+// the full effect, the bare picture and every mix between tell apart.
+Picture Still(int w, int h) {
+  return Picture::Make(w, h, [&](int x, int y, float* o) {
+    const float g = 0.1f + 0.3f * static_cast<float>((x / 4 + y / 4) % 2);
+    o[0] = o[1] = o[2] = g * 0.5f;
+    o[3] = 0.5f;
+  });
+}
+
+float MeanDifference(const Picture& a, const Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::fabs(a.rgba[i] - b.rgba[i]);
+  return static_cast<float>(sum / static_cast<double>(a.rgba.size()));
+}
+
+// Motion Mode on from the first frame over a still scene: while the reveal's
+// programs build, the frame shows what the reveal shows before it has seen any
+// motion (the picture, no effect), never the full effect.
+std::vector<Picture> MotionModeFromTheStart(int notYet, int frames) {
+  ztest::FixtureOptions options;
+  options.compileAtOnce = notYet < 0;
+  auto lib = ztest::LoadFixture(options);
+  ztest::LoadPluginEntryPoints(*lib);
+  std::unique_ptr<ztest::SlowDriver> driver;
+  if (notYet >= 0) driver = std::make_unique<ztest::SlowDriver>(notYet);
+  FrameHarness h(*lib, 64, 36);
+  ztest::ResetFixture();
+  EXPECT_TRUE(h.ok());
+  h.Set("Motion_Mode", 1.0f);
+  std::vector<Picture> out;
+  auto in = h.Upload(Still(64, 36));
+  for (int f = 0; f < frames; ++f) {
+    EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
+    out.push_back(h.Read());
+  }
+  return out;
+}
+
+TEST(CompileWaitsFallbacks, MotionModeAtInstantiationShowsTheRevealsOwnStart) {
+  constexpr int kFrames = 20;
+  const std::vector<Picture> ready = MotionModeFromTheStart(-1, kFrames);
+  const Picture bare = Still(64, 36);
+  EXPECT_LT(MeanDifference(ready.back(), bare), 0.02f) << "the reveal over a still scene shows the picture";
+  for (int notYet : {1, 5, 30}) {
+    SCOPED_TRACE(notYet);
+    const std::vector<Picture> slow = MotionModeFromTheStart(notYet, kFrames);
+    ASSERT_EQ(slow.size(), ready.size());
+    double sum = 0;
+    for (int f = 0; f < kFrames; ++f) sum += MeanDifference(slow[f], ready[f]);
+    EXPECT_LE(sum / kFrames, 0.02) << "mean difference over the first frames";
+  }
+}
+
+// A copy the driver refuses: its fallback stays for good, the driver's text is
+// logged once, and the frames keep succeeding and finish building.
+TEST(CompileWaitsFallbacks, ACopyThatFailsKeepsItsFallbackWithOneLogEntry) {
+  struct Case {
+    const char* broken;
+    std::vector<std::pair<const char*, float>> settings;
+  };
+  const Case cases[] = {
+      {"main copy", {{"Studio_3D", 0.0f}}},
+      {"material copy", {{"Scope", 1.0f}, {"Debris", 1.0f}, {"Material", 3.0f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    ztest::FixtureOptions options;
+    options.studio = true;
+    options.breakProgram = c.broken;
+    auto lib = ztest::LoadFixture(options);
+    ztest::LoadPluginEntryPoints(*lib);
+    testing::internal::CaptureStdout();
+    {
+      ztest::SlowDriver driver(5);
+      FrameHarness h(*lib, kW, kH);
+      ztest::ResetFixture();
+      ASSERT_TRUE(h.ok());
+      for (const auto& s : c.settings) h.Set(s.first, s.second);
+      for (int f = 0; f < 30; ++f) {
+        auto in = h.Upload(Swinging(kW, kH, f));
+        EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS) << "frame " << f;
+      }
+      EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0);
+      const ztest::FastPaths paths = ztest::FastPathsOf(*lib, h.instance());
+      EXPECT_EQ(c.broken == std::string("main copy") ? paths.mainCopy : paths.debrisMaterialCopy, 0u)
+          << "the refused copy never drew";
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    size_t entries = 0;
+    for (size_t at = log.find("Shader error:"); at != std::string::npos; at = log.find("Shader error:", at + 1))
+      ++entries;
+    if (!ExtensionHidden()) {
+      EXPECT_EQ(entries, 1u) << log;
+    }
+  }
 }
 
 }  // namespace

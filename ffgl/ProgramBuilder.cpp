@@ -1,0 +1,207 @@
+#include "ffgl/ProgramBuilder.h"
+
+#include <GL/glew.h>
+
+#include <vector>
+
+#include "ffgl/GlObject.h"
+#include "ffgl/ScopedBindings.h"
+#include "ffgl/ScreenQuad.h"
+
+namespace ffglex {
+
+namespace {
+
+int g_buildingInLibrary = 0;
+
+constexpr const char* kBrokenFragment = "#version 410 core\nvoid main() { broken }\n";
+
+GLenum TransferFormat(uint32_t internalFormat) {
+  switch (internalFormat) {
+    case GL_R8:
+    case GL_R16F:
+    case GL_R32F:
+      return GL_RED;
+    case GL_RG8:
+    case GL_RG16F:
+    case GL_RG32F:
+      return GL_RG;
+    default:
+      return GL_RGBA;
+  }
+}
+
+GLenum TransferType(uint32_t internalFormat) {
+  return internalFormat == GL_RGBA8 || internalFormat == GL_R8 || internalFormat == GL_RG8 ? GL_UNSIGNED_BYTE
+                                                                                          : GL_FLOAT;
+}
+
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// A side as small as can be that keeps the real side's power-of-two-ness.
+GLsizei LookAlikeSide(int32_t side) {
+  if (side <= 0) return 3;
+  if (PowerOfTwo(side)) return side < 4 ? side : 4;
+  return side < 3 ? side : 3;
+}
+
+TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
+  TextureObject texture = MakeTexture();
+  if (!texture) return texture;
+  glBindTexture(GL_TEXTURE_2D, texture.name());
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), LookAlikeSide(w), LookAlikeSide(h), 0,
+               TransferFormat(format), TransferType(format), nullptr);
+  // The sampling state of every render target the passes read.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+const DrawShape::Input* FindInput(const DrawShape& shape, const std::string& sampler) {
+  for (const DrawShape::Input& in : shape.inputs)
+    if (in.sampler == sampler) return &in;
+  return nullptr;
+}
+
+// The program's samplers, by name, as the linked program lists them.
+std::vector<std::string> SamplerNames(GLuint program) {
+  GLint count = 0, longest = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+  std::vector<std::string> names;
+  std::vector<GLchar> name(static_cast<size_t>(longest > 0 ? longest : 1) + 1);
+  for (GLint i = 0; i < count; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    GLsizei length = 0;
+    glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size, &type,
+                       name.data());
+    if (type == GL_SAMPLER_2D) names.emplace_back(name.data(), static_cast<size_t>(length));
+  }
+  return names;
+}
+
+// The program's first draw: every sampler on a look-alike texture, into a
+// look-alike target. Everything made here is gone afterwards.
+void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad) {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const std::vector<std::string> samplers = SamplerNames(program.name());
+  std::vector<TextureObject> textures;
+  for (const std::string& s : samplers) {
+    const DrawShape::Input* in = FindInput(shape, s);
+    textures.push_back(in ? LookAlikeTexture(in->format, in->width, in->height) : LookAlikeTexture(GL_RGBA8, 0, 0));
+  }
+  const TextureObject target = LookAlikeTexture(shape.targetFormat, 3, 3);
+  const FramebufferObject framebuffer = MakeFramebuffer();
+  {
+    ScopedFBOBinding bind(framebuffer.name());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      glViewport(0, 0, 3, 3);
+      ScopedShaderBinding use(program.name());
+      for (size_t i = 0; i < textures.size(); ++i) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(GL_TEXTURE_2D, textures[i].name());
+        program.SetInt(samplers[i].c_str(), static_cast<int>(i));
+      }
+      quad.Draw();
+      for (size_t i = textures.size(); i-- > 0;) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+      }
+      glActiveTexture(GL_TEXTURE0);
+    }
+  }
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+}  // namespace
+
+void ProgramBuilder::Initialise() {
+  Release();
+  background_ = ContextCompilesInBackground();
+}
+
+void ProgramBuilder::SetStage(Entry& e, Stage s) {
+  g_buildingInLibrary += (CountsAsBuilding(s) ? 1 : 0) -
+                         (CountsAsBuilding(e.stage) ? 1 : 0);
+  e.stage = s;
+}
+
+void ProgramBuilder::Start(const std::string& key, const std::string& vertexText, const std::string& fragmentText,
+                           DrawShape shape, bool sameAsFallback) {
+  if (Started(key)) return;
+  Entry& e = entries_[key];
+  ++g_buildingInLibrary;
+  e.shape = std::move(shape);
+  e.order = starts_++;
+  e.sameAsFallback = sameAsFallback;
+  const bool broken = !brokenPrefix_.empty() && key.compare(0, brokenPrefix_.size(), brokenPrefix_) == 0;
+  e.program.Start(vertexText, broken ? std::string(kBrokenFragment) : fragmentText, background_);
+  // A program built here and now is drawn in the frame that asked for it, as
+  // a synchronous build always was.
+  if (e.program.Linked()) SetStage(e, Stage::kReady);
+  if (e.program.Failed()) SetStage(e, Stage::kFailed);
+}
+
+const GlProgram* ProgramBuilder::Ready(std::string_view key) const {
+  const auto it = entries_.find(key);
+  return it != entries_.end() && it->second.stage == Stage::kReady ? &it->second.program.program() : nullptr;
+}
+
+bool ProgramBuilder::Failed(std::string_view key) const {
+  const auto it = entries_.find(key);
+  return it != entries_.end() && it->second.stage == Stage::kFailed;
+}
+
+void ProgramBuilder::Poll(const ScreenQuad& quad) {
+  Entry* firstDraw = nullptr;
+  for (auto& [key, e] : entries_) {
+    if (e.stage == Stage::kBuilding) {
+      if (e.program.Poll()) SetStage(e, Stage::kLinked);
+      if (e.program.Failed()) SetStage(e, Stage::kFailed);
+    }
+    if (e.stage == Stage::kLinked && (!firstDraw || e.DrawsBefore(*firstDraw))) firstDraw = &e;
+  }
+  if (!firstDraw) return;
+  FirstDraw(firstDraw->program.program(), firstDraw->shape, quad);
+  SetStage(*firstDraw, Stage::kReady);
+}
+
+void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
+  for (auto& [key, e] : entries_) {
+    if (e.stage == Stage::kBuilding) {
+      if (e.program.Poll()) SetStage(e, Stage::kLinked);
+      if (e.program.Failed()) SetStage(e, Stage::kFailed);
+    }
+    if (e.stage != Stage::kLinked) continue;
+    FirstDraw(e.program.program(), e.shape, quad);
+    SetStage(e, Stage::kReady);
+  }
+}
+
+void ProgramBuilder::Forget(std::string_view key) {
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return;
+  SetStage(it->second, Stage::kReady);
+  entries_.erase(it);
+}
+
+void ProgramBuilder::Release() {
+  for (auto& [key, e] : entries_) SetStage(e, Stage::kReady);
+  entries_.clear();
+}
+
+int ProgramBuilder::Building() const {
+  int n = 0;
+  for (const auto& [key, e] : entries_) n += CountsAsBuilding(e.stage) ? 1 : 0;
+  return n;
+}
+
+int ProgramBuilder::BuildingInLibrary() { return g_buildingInLibrary; }
+
+}  // namespace ffglex

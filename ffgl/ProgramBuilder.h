@@ -1,0 +1,115 @@
+// The one owner of the programs an instance builds after GL initialisation
+// (main-program copies, debris material copies, the reveal, blit and debris
+// programs), and the one policy for them:
+// - Start hands a program to the driver (in its background threads where the
+//   context can compile there) and never waits;
+// - Poll, once per frame whatever the knobs, moves every started program on,
+//   so that a program no longer wanted still finishes and frees its stages;
+// - a newly linked program gets its first draw on a small target of the same
+//   formats as its real draws, at most one program a frame, before any pass
+//   may use it; programs whose arrival changes the picture (the reveal, debris,
+//   blit) in the order they were started, then the copies that draw what
+//   their fallback draws, so that copies never delay what the picture shows: drivers that finish a
+//   program's code at its first draw (the software renderer generates machine
+//   code then) spread that work instead of stacking it in the frame a knob
+//   turned;
+// - Ready answers the pass, which draws its fallback until then and for good
+//   when the build failed (logged once, with the driver's text).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ffgl/PendingProgram.h"
+
+namespace ffglex {
+
+class ScreenQuad;
+
+// What a program's real draws bind: the colour format of the target and the
+// format and size of the texture each sampler reads. Drivers key the code they
+// generate on these (the software renderer also on whether a side is a power
+// of two), so the first draw on a small look-alike makes the code the real
+// draw uses.
+struct DrawShape {
+  struct Input {
+    std::string sampler;
+    uint32_t format;
+    int32_t width, height;
+  };
+  uint32_t targetFormat = 0x8058;  // GL_RGBA8, the usual host framebuffer
+  std::vector<Input> inputs;       // samplers not listed read GL_RGBA8
+};
+
+class ProgramBuilder {
+ public:
+  ProgramBuilder() = default;
+  ~ProgramBuilder() { Release(); }
+  ProgramBuilder(const ProgramBuilder&) = delete;
+  ProgramBuilder& operator=(const ProgramBuilder&) = delete;
+
+  // With the instance's context current at GL initialisation: records whether
+  // this context compiles in the background. Without it programs are built
+  // synchronously when first asked for, and nothing asks the driver for a
+  // completion status.
+  void Initialise();
+  bool Background() const { return background_; }
+
+  // Starts building the program under key, unless it was started before.
+  // sameAsFallback: a copy that draws what its fallback draws, only faster.
+  void Start(const std::string& key, const std::string& vertexText, const std::string& fragmentText,
+             DrawShape shape = {}, bool sameAsFallback = false);
+  // The program once it is linked and has had its first draw (the pass may
+  // use it in the frame of that draw); null before,
+  // when the build failed and when it was never started.
+  const GlProgram* Ready(std::string_view key) const;
+  bool Started(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+  bool Failed(std::string_view key) const;
+  // Once per frame, before the passes draw. Draws the one first draw of this
+  // frame into its own target at its own viewport; the bindings it touches are
+  // restored, the viewport too.
+  void Poll(const ScreenQuad& quad);
+  // At the end of GL initialisation, outside any frame: every program the
+  // driver has finished already gets its first draw now (a driver that builds
+  // in the caller's thread has them all), so the first frame can use them.
+  void FirstDrawsAtInitialisation(const ScreenQuad& quad);
+  // Frees one program (a set that cannot be complete), so a later Start builds it again.
+  void Forget(std::string_view key);
+  void Release();
+
+  // Programs started and neither ready nor failed, in this builder.
+  int Building() const;
+  // The same over every builder of the library: a test draws frames until it
+  // is 0 to know every program it asked for is in use.
+  static int BuildingInLibrary();
+  // Test seam: programs whose key starts with prefix get a fragment text that
+  // fails to compile, the way a driver that rejects them would.
+  void BreakForTesting(std::string prefix) { brokenPrefix_ = std::move(prefix); }
+
+ private:
+  enum class Stage { kBuilding, kLinked, kReady, kFailed };
+  struct Entry {
+    PendingProgram program;
+    DrawShape shape;
+    Stage stage = Stage::kBuilding;
+    uint64_t order = 0;  // of the starts
+    bool sameAsFallback = false;
+    bool DrawsBefore(const Entry& o) const {
+      return sameAsFallback != o.sameAsFallback ? !sameAsFallback : order < o.order;
+    }
+  };
+  static bool CountsAsBuilding(Stage s) { return s != Stage::kReady && s != Stage::kFailed; }
+  void SetStage(Entry& e, Stage s);
+
+  // Looked up by views: a frame's questions allocate nothing.
+  std::map<std::string, Entry, std::less<>> entries_;
+  uint64_t starts_ = 0;
+  bool background_ = false;
+  std::string brokenPrefix_;
+};
+
+}  // namespace ffglex
