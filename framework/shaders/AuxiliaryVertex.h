@@ -9,8 +9,8 @@ layout( location = 1 ) in vec2 vUV;
 out vec2 uv;
 void main()
 {
-	gl_Position = vPosition;
-	uv = vUV;
+  gl_Position = vPosition;
+  uv = vUV;
 }
 )GLSL";
 

@@ -9,7 +9,7 @@ in vec2 uv;
 out vec4 fragColor;
 void main()
 {
-	fragColor = texture( src, uv );
+  fragColor = texture( src, uv );
 }
 )GLSL";
 

@@ -11,7 +11,7 @@ in vec2 uv;
 out vec4 fragColor;
 void main()
 {
-	fragColor = texture( inputTexture, uv * maxUV );
+  fragColor = texture( inputTexture, uv * maxUV );
 }
 )GLSL";
 
