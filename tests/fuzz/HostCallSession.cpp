@@ -480,8 +480,11 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
       GetRangeStruct range{index, {in.Float(), in.Float()}};
       GetParameterElementValueStruct ev{index, in.Size()};
       SetParameterElementValueStruct sev{index, in.Size(), FFMixedFromFloat(in.Float())};
-      std::vector<uint8_t> pixels(16 * 16 * 4);
-      GetThumbnailStruct thumb{16, 16, in.U8() < 60 ? nullptr : pixels.data()};
+      // A thumbnail is asked as hosts ask it: its size first, then, for most
+      // calls, the picture into a buffer of the size the first answer gave.
+      const bool thumbPixels = in.U8() >= 60;
+      GetThumbnailStruct thumb{16, 16, nullptr};
+      std::vector<uint8_t> pixels;
       const bool nullStruct = in.U8() < 8;
       switch (in.U8() % 12) {
         case 0: call(FF_GET_INFO, FFMixedFromUInt(0), nullptr); break;
@@ -497,7 +500,14 @@ void HostCallSession::Run(const uint8_t* data, size_t size) {
           break;
         case 7: call(FF_GET_PARAMETER_USAGE, FFMixedFromUInt(index), nullptr); break;
         case 8: call(FF_GET_PARAMETER_VISIBILITY, FFMixedFromUInt(index), nullptr); break;
-        case 9: call(42, FFMixedFromPointer(nullStruct ? nullptr : &thumb), nullptr); break;
+        case 9:
+          call(42, FFMixedFromPointer(nullStruct ? nullptr : &thumb), nullptr);
+          if (!nullStruct && thumbPixels && thumb.width > 0 && thumb.height > 0) {
+            pixels.resize(static_cast<size_t>(thumb.width) * thumb.height * 4);
+            thumb.rgbaPixelBuffer = pixels.data();
+            call(42, FFMixedFromPointer(&thumb), nullptr);
+          }
+          break;
         case 10: {
           const FFMixed r = call(FF_GET_PLUGIN_SHORT_NAME, FFMixedFromUInt(0), nullptr);
           hold(r, HeldText::Until::kForever, nullptr, FF_GET_PLUGIN_SHORT_NAME, 0);
