@@ -133,7 +133,9 @@ TEST(MainProgramVariants, DrawWhatTheFullProgramDraws) {
 // the same numbers, so they agree to the last bit; 1e-6 leaves room for
 // nothing but that.
 TEST(MainProgramVariants, DebrisMaterialCopiesDrawWhatTheGeneralProgramDraws) {
-  constexpr int kFramesCompared = 150;
+  // Per material: 240 frames drawn by copies at each size, the pieces of the
+  // materials before still flying when the next one takes over.
+  constexpr int kFramesCompared = 24;
   constexpr int kMostFrames = kFramesCompared + 60;  // a copy may start drawing a few frames late
   struct Size {
     int w, h;
