@@ -7,6 +7,7 @@
 #include "ffgl/GlObject.h"
 #include "ffgl/ScopedBindings.h"
 #include "ffgl/ScreenQuad.h"
+#include "ffgl/TransferFormat.h"
 
 namespace ffglex {
 
@@ -15,26 +16,6 @@ namespace {
 int g_buildingInLibrary = 0;
 
 constexpr const char* kBrokenFragment = "#version 410 core\nvoid main() { broken }\n";
-
-GLenum TransferFormat(uint32_t internalFormat) {
-  switch (internalFormat) {
-    case GL_R8:
-    case GL_R16F:
-    case GL_R32F:
-      return GL_RED;
-    case GL_RG8:
-    case GL_RG16F:
-    case GL_RG32F:
-      return GL_RG;
-    default:
-      return GL_RGBA;
-  }
-}
-
-GLenum TransferType(uint32_t internalFormat) {
-  return internalFormat == GL_RGBA8 || internalFormat == GL_R8 || internalFormat == GL_RG8 ? GL_UNSIGNED_BYTE
-                                                                                          : GL_FLOAT;
-}
 
 bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 

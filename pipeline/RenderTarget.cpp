@@ -5,35 +5,10 @@
 #include <utility>
 
 #include "ffgl/ScopedBindings.h"
+#include "ffgl/TransferFormat.h"
 #include "platform/TextureSize.h"
 
 namespace zyk {
-
-namespace {
-
-// OpenGL ES and WebGL 2 take only the pixel-transfer format and type that match
-// the internal format, even when no pixels are sent; desktop GL takes these too.
-GLenum TransferFormat(uint32_t internalFormat) {
-  switch (internalFormat) {
-    case GL_R8:
-    case GL_R16F:
-    case GL_R32F:
-      return GL_RED;
-    case GL_RG8:
-    case GL_RG16F:
-    case GL_RG32F:
-      return GL_RG;
-    default:
-      return GL_RGBA;
-  }
-}
-
-GLenum TransferType(uint32_t internalFormat) {
-  return internalFormat == GL_RGBA8 || internalFormat == GL_R8 || internalFormat == GL_RG8 ? GL_UNSIGNED_BYTE
-                                                                                          : GL_FLOAT;
-}
-
-}  // namespace
 
 RenderTarget::RenderTarget(RenderTarget&& o) noexcept
     : texture_(std::move(o.texture_)),
@@ -74,7 +49,7 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
     return false;
   }
   glBindTexture(GL_TEXTURE_2D, texture_.name());
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, TransferFormat(format), TransferType(format),
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, ffglex::TransferFormat(format), ffglex::TransferType(format),
                nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
