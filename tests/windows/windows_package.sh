@@ -7,7 +7,7 @@
 # for, and renders the frames the Linux library renders; the guide page with every picture
 # and file it names; the read-me; the licence texts; and checksums that match.
 #
-#   check-package.sh <source dir> <dll> <wine prefix> <linux probe> <windows probe.exe>
+#   windows_package.sh <source dir> <dll> <wine prefix> <linux probe> <windows probe.exe>
 #                    <linux renderer> <linux library> <windows renderer.exe> <frame diff> <work dir>
 set -euo pipefail
 
