@@ -79,7 +79,7 @@ function Link(link)
 end
 LUA
 pandoc --from gfm --to html5 --standalone --lua-filter "$work/package-links.lua" \
-  --metadata pagetitle="Zyki Tessaglide $version: the performer's guide" \
+  --metadata pagetitle="Zyki Tessaglide $version: the performer's guide" --metadata lang=en \
   --output "$stage/guide.html" "$root/docs/guide.md"
 pictures=$(grep -o -E '(src|href)="[^"]*"' "$stage/guide.html" | sed -E 's/^[a-z]+="//; s/"$//' |
   grep -v -E '^([a-zA-Z][a-zA-Z0-9+.-]*:|#)' | sort -u || true)
@@ -117,13 +117,14 @@ notice() {
     cat "$from"
   } > "$stage/licences/$file"
 }
-notice GLEW.txt "The OpenGL Extension Wrangler Library (GLEW) 2.2, linked into Zyki_Tessaglide.dll." \
-  "$(copyright_of /usr/include/GL/glew.h)"
+glew_text=$(copyright_of /usr/include/GL/glew.h)
+gcc_text=$(copyright_of "$($compiler -print-file-name=libstdc++.a)")
+mingw_text=$(copyright_of "$($compiler -print-file-name=libmingwex.a)")
+notice GLEW.txt "The OpenGL Extension Wrangler Library (GLEW) 2.2, linked into Zyki_Tessaglide.dll." "$glew_text"
 notice GCC-runtime.txt "The GCC C++ runtime (libstdc++) and libgcc, linked into Zyki_Tessaglide.dll.
-They are covered by the GCC Runtime Library Exception, given below with their licence." \
-  "$(copyright_of "$($compiler -print-file-name=libstdc++.a)")"
-notice MinGW-w64-runtime.txt "The MinGW-w64 C runtime's start-up code and libraries, linked into Zyki_Tessaglide.dll." \
-  "$(copyright_of "$($compiler -print-file-name=libmingwex.a)")"
+They are covered by the GCC Runtime Library Exception, given below with their licence." "$gcc_text"
+notice MinGW-w64-runtime.txt \
+  "The MinGW-w64 C runtime's start-up code and libraries, linked into Zyki_Tessaglide.dll." "$mingw_text"
 
 # --- The read-me.
 cat > "$stage/README.txt" << EOF
