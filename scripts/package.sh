@@ -127,9 +127,10 @@ notice MinGW-w64-runtime.txt \
   "The MinGW-w64 C runtime's start-up code and libraries, linked into Zyki_Tessaglide.dll." "$mingw_text"
 
 # --- The read-me.
+title="Zyki Tessaglide $version for Windows (64-bit)"
 cat > "$stage/README.txt" << EOF
-Zyki Tessaglide $version for Windows (64-bit)
-==========================================
+$title
+${title//?/=}
 
 A video effect for live-video hosts that load FFGL 2 plug-ins. It cuts the picture into
 square blocks, throws some of them about on a rhythmic clock, and keys the result to black
