@@ -25,6 +25,11 @@ class TempoTrack {
     startSeconds_ = seconds;
     bpm_ = bpm;
   }
+  // A beat at that time: the bars move to the nearest beat (a tap on the beat).
+  void PutBeatAt(double seconds) {
+    startBars_ = std::round(Bars(seconds) * 4.0) / 4.0;
+    startSeconds_ = seconds;
+  }
   double Bars(double seconds) const { return startBars_ + (seconds - startSeconds_) * bpm_ / 60.0 / 4.0; }
   double Phase(double seconds) const {
     const double bars = Bars(seconds);
