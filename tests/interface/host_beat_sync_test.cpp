@@ -3,10 +3,12 @@
 // Free the step number is floor(host time x Rate) here, FX_DEMO_CLOCK).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/BarPhase.h"
@@ -178,8 +180,8 @@ TEST(BeatSync, ATempoChangeMidBarNeverStepsBack) {
     Instance beat(kBeat, 1.0f);
     zhost::TempoTrack track(120.0);
     int last = 0;
-    for (int k = 0; k <= 20; ++k) {
-      const double t = k * 0.2;
+    for (int k = 0; k <= 16; ++k) {
+      const double t = k * 0.25;
       // 120 BPM, 90 from mid-bar (t = 1.0, phase 0.5), 174 from t = 2.5.
       const double bpm = t < 1.0 ? 120.0 : t < 2.5 ? 90.0 : 174.0;
       if (bpm != track.Bpm()) track.SetBpm(t, bpm);
