@@ -191,4 +191,5 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
 
   float barCounter_ = 0.0f;
   float lastBarPhase_ = 0.0f;
+  bool canAskTextureTarget_ = false;  // the input check's question, known at GL set-up
 };
