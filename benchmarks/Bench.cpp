@@ -208,6 +208,20 @@ std::vector<zrender::Image> Inputs(int w, int h, bool figure) {
   return frames;
 }
 
+// With ZYKI_GL_MARKERS set, each timed frame's host call sits between two
+// markers in the GL stream, for scripts/gl-census.sh to count what lies
+// between them in an apitrace recording.
+bool GlMarkers() {
+  static const bool on = std::getenv("ZYKI_GL_MARKERS") != nullptr;
+  return on;
+}
+
+void GlMarker(const char* text) {
+  if (GlMarkers() && glDebugMessageInsert)
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
+                         text);
+}
+
 using TakeTimes = void (*)(double*);
 
 struct Measured {
@@ -254,9 +268,12 @@ Measured Measure(zhost::PluginLibrary& lib, zbench::CopyFloor& floor,
     lib.SetTime(inst, seconds);
     lib.SetBeat(inst, static_cast<float>(g_bpm), static_cast<float>(zrender::BarPhase(seconds, g_bpm)));
     FFResult result = FF_SUCCESS;
+    const bool steady = f >= warmup;
     const double ms = TimeMs([&] {
+      if (steady) GlMarker("zyki steady frame begins");
       result = lib.Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                            static_cast<uint32_t>(w), static_cast<uint32_t>(h), target.fbo());
+      if (steady) GlMarker("zyki steady frame ends");
     });
     const std::string state = zhost::CheckHostState(host);
     if (result != FF_SUCCESS || !state.empty()) {

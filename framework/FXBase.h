@@ -194,4 +194,5 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   zyk::BeatCounter beats_;
   float barCounter_ = 0.0f;
   float lastBarPhase_ = 0.0f;
+  bool canAskTextureTarget_ = false;  // the input check's question, known at GL set-up
 };

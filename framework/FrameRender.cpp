@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "ffgl/KitShaders.h"
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
 #include "pipeline/FrameStages.h"
@@ -28,12 +28,6 @@ zyk::ParamRead Read(const FXBase& fx, const std::string& name) {
     r.present = std::isfinite(r.value);
   }
   return r;
-}
-
-// Draws into the host's framebuffer use the viewport the host set; passes
-// into our targets set their own.
-void UseHostViewport(const zyk::FrameContext& ctx) {
-  glViewport(ctx.viewport[0], ctx.viewport[1], ctx.viewport[2], ctx.viewport[3]);
 }
 
 // Input-smoothing rate: 1 - (0.9 Edge_Smooth)^(60 dt_prev), in double precision.
@@ -78,7 +72,7 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   // A name that is no texture (never made, or deleted) or a texture of another
   // kind than 2D is a missing input: binding it would raise a GL error in the
   // host's context on every pass.
-  if (!zyk::IsSampleable2DTexture(in.Handle)) return false;
+  if (!zyk::IsSampleable2DTexture(in.Handle, canAskTextureTarget_)) return false;
 
   // 2. Field grid.
   const FFGLViewportStruct& kitViewport = GetViewport();
@@ -98,9 +92,8 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   ctx.maskMode = ctx.params.scope.present && ctx.params.scope.value < 0.5f ? 2.0f : maskSource;
   ctx.lumaKey = ctx.params.lumaKey.Or(0.12f);
 
-  // 4. Saved viewport.
-  GLint saved[4];
-  glGetIntegerv(GL_VIEWPORT, saved);
+  // 4. Saved viewport: the host call's guard saved it, and it is known.
+  const int32_t* saved = ffglex::HostViewport();
   std::copy(saved, saved + 4, ctx.viewport);
 
   // 5. Performance frame start.
@@ -154,8 +147,8 @@ void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
   ctx.physField = physics_.Run(ctx, inertia);
   if (ctx.inertiaLowPass && inertia > 0.0f && inertia_.TargetExists())
     ctx.inertiaField = inertia_.Run(ctx, ctx.physField);
-  // The effect's hook finds the host's viewport, as after every group of passes.
-  UseHostViewport(ctx);
+  // The effect's hook finds the host's framebuffer and viewport, as after every group of passes.
+  ffglex::UseHostFramebufferAndViewport();
   AfterAnalysis();
 }
 
@@ -195,21 +188,11 @@ void FXBase::RunMainStage(const zyk::FrameContext& ctx) {
   const zyk::RenderTarget* target = ctx.mainTarget == zyk::MainTarget::kDebris   ? debris_.EffectTarget()
                                     : ctx.mainTarget == zyk::MainTarget::kScaled ? scaled_.Target()
                                                                                  : nullptr;
-  if (!target) {
-    UseHostViewport(ctx);
-    zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this);
-    return;
-  }
-  ffglex::ScopedFBOBinding bind(target->framebuffer());
-  glViewport(0, 0, ctx.renderWidth, ctx.renderHeight);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this);
+  zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this, target);
 }
 
 void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
   if (ctx.mainTarget != zyk::MainTarget::kScaled) return;
-  UseHostViewport(ctx);
   scaled_.DrawBlit(ctx);
 }
 
