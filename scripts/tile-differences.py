@@ -65,8 +65,13 @@ def pair_of(text, tiles):
     return frozenset((i, j))
 
 
-def parse_same(text, tiles):
-    return {pair_of(item, tiles) for item in filter(None, text.split(","))}
+def parse_same(text):
+    """Pairs named as alike; a pair beyond the strip's tiles simply never matches."""
+    pairs = set()
+    for item in filter(None, text.split(",")):
+        i, _, j = item.partition("-")
+        pairs.add(frozenset((int(i) - 1, int(j) - 1)))  # counted from 1, as printed
+    return pairs
 
 
 def parse_claims(text, tiles):
@@ -97,7 +102,7 @@ def main(argv):
         return 2
     name, paths = argv[0], argv[1:]
     try:
-        same = parse_same(same_text, len(paths))
+        same = parse_same(same_text)
         claims = parse_claims(claim_text, len(paths))
     except ValueError as e:
         print("%s: %s" % (name, e), file=sys.stderr)
