@@ -27,7 +27,7 @@ shopt -s inherit_errexit
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Set per picture below; one left in the caller's environment would apply to all.
-unset CROP CUT REF SAME CLAIM SIZE
+unset CROP CUT REF SAME CLAIM SIZE BPM BEATS
 
 only=""
 render=""
@@ -92,11 +92,13 @@ file_name() {  # Motion_Sens -> motion-sens
 }
 
 # run SCENE FRAMES SETTINGS...: renders once per distinct set of arguments into
-# a frame folder and prints the folder; SIZE overrides the render size.
+# a frame folder and prints the folder; SIZE overrides the render size, BPM the
+# host's tempo (the renderer's own 120 otherwise).
 run() {
   local scene="$1" frames="$2" size="${SIZE:-$render_size}"
   shift 2
   local args=()
+  [ -z "${BPM:-}" ] || args+=(--bpm "$BPM")
   for s in "$@"; do [ -z "$s" ] || args+=(--set "$s"); done
   local key
   key="$(printf '%s\n' "$scene" "$frames" "$size" ${args[@]+"${args[@]}"} | md5sum | cut -c1-16)"
@@ -210,6 +212,31 @@ strip() {
     "$tiles" > /dev/null
 }
 
+# beat_tile INDEX LIKE OUT: a beat counter for frame INDEX at BPM, the size of
+# the tile LIKE: the beat of the bar in big figures over four boxes, the one of
+# this beat filled, and the whole tile lit on the first frame of each beat. The
+# beats are counted from the host's time as the renderer sends its bar phase
+# (four beats to the bar from the first frame on).
+beat_tile() {
+  local size beat first
+  size="$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$2")"
+  read -r beat first < <(awk -v i="$1" -v f="$fps" -v b="$BPM" 'BEGIN {
+    n = int(i / f * b / 60); before = (i == 0) ? -1 : int((i - 1) / f * b / 60); print n, (n != before) }')
+  local w="${size%x*}" h="${size#*x}" in_bar=$((beat % 4)) k filter
+  local box=$((w / 10)) gap=$((w / 20))
+  local left=$(((w - 4 * box - 3 * gap) / 2)) top=$((h * 5 / 8))
+  filter="drawtext=text='beat $((in_bar + 1))':fontsize=$((h / 4)):fontcolor=white:x=(w-tw)/2:y=$((h / 6))"
+  for k in 0 1 2 3; do
+    local fill="t=3"
+    [ "$k" != "$in_bar" ] || fill="t=fill"
+    filter+=",drawbox=x=$((left + k * (box + gap))):y=$top:w=$box:h=$box:color=white:$fill"
+  done
+  local ground_now="$ground"
+  [ "$first" != 1 ] || ground_now="0x8a94b0"
+  ffmpeg -v error -nostdin -y -f lavfi -i "color=c=$ground_now:s=$size" -vf "$filter" -frames:v 1 \
+    -flags +bitexact -fflags +bitexact "$3"
+}
+
 # loop NAME SCENE FRAMES FIRST "COMMON" LABEL "SETTINGS" [LABEL "SETTINGS"]...
 # Like strip, but an animated GIF of frames FIRST to FRAMES-1 played at the
 # rendering rate and repeated: for knobs that act over time. Each frame of it is
@@ -235,13 +262,17 @@ loop() {
     labels+="${labels:+|}$label"
     n=$((n + 1))
   done
+  # With BEATS, a last tile counts the host's beats beside the others.
+  local columns="$n"
+  if [ -n "${BEATS:-}" ]; then labels+="|$BPM BPM"; columns=$((n + 1)); fi
   local i k
   for ((i = first; i < frames; i++)); do
     mkdir -p "$tiles/$i"
     for ((k = 0; k < n; k++)); do
       tile_of "${dirs[$k]}" "$i" "$tiles/$i/$(printf '%02d' "$k").png" "$middle"
     done
-    "$render" --sheet "$tiles/sheets/$(printf '%05d' $((i - first))).png" --size "$tile" --columns "$n" \
+    [ -z "${BEATS:-}" ] || beat_tile "$i" "$tiles/$i/00.png" "$tiles/$i/$(printf '%02d' "$n").png"
+    "$render" --sheet "$tiles/sheets/$(printf '%05d' $((i - first))).png" --size "$tile" --columns "$columns" \
       --labels "$labels" "$tiles/$i" > /dev/null
   done
   if [ "$n" -gt 1 ]; then
