@@ -27,7 +27,7 @@ shopt -s inherit_errexit
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Set per picture below; one left in the caller's environment would apply to all.
-unset CROP CUT REF SAME CLAIM SIZE BPM BEATS
+unset CROP CUT REF SAME CLAIM SIZE BPM BEATS NO_PICTURE
 
 only=""
 render=""
@@ -208,8 +208,15 @@ strip() {
     n=$((n + 1))
   done
   check_tiles "$name" "$tiles"/*.png || return 0
+  [ -z "${NO_PICTURE:-}" ] || return 0
   "$render" --sheet "$out/$(file_name "$name").png" --size "$tile" --columns "$n" --labels "$labels" \
     "$tiles" > /dev/null
+}
+
+# measure NAME ...: as strip, but only measured and checked against CLAIM, for
+# what the guide says without a picture (mostly that a knob does nothing).
+measure() {
+  NO_PICTURE=1 strip "$@"
 }
 
 # beat_tile INDEX LIKE OUT: a beat counter for frame INDEX at BPM, the size of
@@ -377,6 +384,25 @@ strip Luma_Key fullframe 16 "Scope=Person;Mask_Source=Luma Key;Studio_3D=0.8" \
 # sharpness. "Auto" equals "Full" at every size up to about 9.8 million pixels.
 CLAIM="1-2<0.1" SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
   "Auto (default)" "" "Full" "Render_Scale=Full" "75%" "Render_Scale=75%" "50%" "Render_Scale=50%"
+
+# ---------------------------------------------------------------- said without a picture
+# Debris, Collide and Ground do nothing while Material is "None", even where
+# pieces could break off (the keyed figure in Scope "Person", after the jump).
+CLAIM="all<0.1" measure nothing-without-material figure 56 "Scope=Person" \
+  "defaults" "" "Debris 1" "Debris=1" "Collide 0" "Collide=0" "Ground 0" "Ground=0"
+# Motion, Motion Sens and Motion Decay do nothing in Motion Mode "No Motion".
+CLAIM="all<0.1" measure nothing-without-motion-mode fullframe 16 "" \
+  "defaults" "" "Motion 0" "Motion=0" "Motion Sens 1" "Motion_Sens=1" "Motion Decay 0" "Motion_Decay=0"
+# Mask Source and Luma Key do nothing in Scope "Full Frame"; nor does Luma Key
+# while Mask Source is "Alpha (ZykAlpha)", where an opaque clip in "Person" is
+# the whole picture again.
+CLAIM="all<0.1" measure nothing-without-person fullframe 16 "Studio_3D=0.8" \
+  "defaults" "" "Luma Key source" "Mask_Source=Luma Key" "Luma Key 0.6" "Mask_Source=Luma Key;Luma_Key=0.6" \
+  "Person, Alpha, Luma Key 0.6" "Scope=Person;Luma_Key=0.6"
+# Mix 0 hides everything the effect's own knobs do, Volume 3D's relief included.
+CLAIM="all<0.1" measure nothing-at-mix-0 fullframe 16 "Mix=0" \
+  "Mix 0" "" "Threshold 0.2" "Threshold=0.2" "Invert, Block 0.3" "Invert=true;Block=0.3;Amount=1" \
+  "Volume 3D 1" "Volume_3D=1"
 
 # ---------------------------------------------------------------- recipes
 recipe recipe-glitch-where-it-moves fullframe 31 "Motion_Mode=Motion;Amount=0.8;Block=0.12;Rate=6"

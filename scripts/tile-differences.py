@@ -3,7 +3,7 @@
 that would show a performer nothing, or one that contradicts what the guide
 says about it.
 
-  tile-differences.py [--same I-J,...] [--claim I-J>P,I-J<P,...] NAME TILE.png TILE.png...
+  tile-differences.py [--same I-J,...] [--claim I-J>P,I-J<P,all<P,...] NAME TILE.png TILE.png...
 
 Prints, for every tile, its mean absolute difference from the tile before it
 and from the nearest other tile, in steps of 1/255 over every colour channel;
@@ -17,7 +17,8 @@ Exits with status 1 when
   nothing there);
 - a claim does not hold: I-J>P says that at least P % of the pixels change
   between tiles I and J (the guide says the knob changes the picture there),
-  I-J<P that fewer than P % do (the guide says it does not).
+  I-J<P that fewer than P % do (the guide says it does not); all<P (or
+  all>P) says so of every pair.
 The tiles must be PNGs of one size; ffmpeg decodes them.
 """
 import itertools
@@ -75,13 +76,18 @@ def parse_same(text):
 
 
 def parse_claims(text, tiles):
-    """[(pair, '>' or '<', percent, as written)] from 'I-J>P,I-J<P'."""
+    """[(pair, '>' or '<', percent, as written)] from 'I-J>P,I-J<P,all<P'."""
     claims = []
     for item in filter(None, (t.strip() for t in text.split(","))):
-        found = re.fullmatch(r"(\d+-\d+)\s*([<>])\s*(\d+(?:\.\d+)?)", item)
+        found = re.fullmatch(r"(\d+-\d+|all)\s*([<>])\s*(\d+(?:\.\d+)?)", item)
         if not found:
-            raise ValueError("a claim reads I-J>PERCENT or I-J<PERCENT, not '%s'" % item)
-        claims.append((pair_of(found.group(1), tiles), found.group(2), float(found.group(3)), item))
+            raise ValueError("a claim reads I-J>PERCENT, I-J<PERCENT or all<PERCENT, not '%s'" % item)
+        sign, percent = found.group(2), float(found.group(3))
+        if found.group(1) == "all":
+            for i, j in itertools.combinations(range(tiles), 2):
+                claims.append((frozenset((i, j)), sign, percent, "%d-%d%s%s" % (i + 1, j + 1, sign, found.group(3))))
+        else:
+            claims.append((pair_of(found.group(1), tiles), sign, percent, item))
     return claims
 
 

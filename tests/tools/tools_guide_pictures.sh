@@ -80,8 +80,15 @@ grep -q "claim 1-2<5 % does not hold: 100.0 % of the pixels changed" "$scratch/e
 # A claim of no change also lets two alike tiles through, as --same does.
 python3 "$check" --claim "1-3<1" alike "$scratch/grey.png" "$scratch/white.png" "$scratch/grey-again.png" \
   > /dev/null || fail "tiles claimed alike were refused"
+# "all" claims it of every pair: three near-alike tiles pass, a white one among them does not.
+python3 "$check" --claim "all<1" near "$scratch/grey.png" "$scratch/grey-again.png" "$scratch/grey-lighter.png" \
+  > /dev/null || fail "three tiles claimed alike were refused"
+if python3 "$check" --claim "all<1" mixed "$scratch/grey.png" "$scratch/grey-again.png" "$scratch/white.png" \
+  > /dev/null 2> "$scratch/err"; then fail "a white tile among tiles claimed alike was let through"; fi
+grep -q "claim 1-3<1 % does not hold: 100.0 %.*claim 2-3<1 % does not hold" "$scratch/err" ||
+  fail "no reason given: $(cat "$scratch/err")"
 # A claim that cannot be read, or names a tile that is not there, stops the check.
-for bad in "1-2>" "1-4>10" "2-2<1" "1-2=5"; do
+for bad in "1-2>" "1-4>10" "2-2<1" "1-2=5" "any<1"; do
   status=0
   python3 "$check" --claim "$bad" bad "$scratch/grey.png" "$scratch/white.png" > /dev/null 2>&1 || status=$?
   [ "$status" = 2 ] || fail "claim '$bad' gave exit status $status, expected 2"
