@@ -67,6 +67,11 @@ zyk::FrameParams FXBase::ReadFrameParams() const {
 }
 
 bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx) {
+  // 0. The host's beat, counted before anything can fail the frame: time
+  // passes in a failed frame too.
+  beats_.Step(GetBpm(), GetBarPhase(), Clock().deltaTime);
+  ctx.beats = static_cast<float>(beats_.Beats());
+
   // 1. Input check.
   if (frame.numInputTextures < 1 || !frame.inputTextures || !frame.inputTextures[0]) return false;
   const FFGLTextureStruct& in = *frame.inputTextures[0];

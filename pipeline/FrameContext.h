@@ -56,6 +56,8 @@ struct FrameContext {
   FrameParams params;
   float maskMode = 0.0f, lumaKey = 0.12f;
   float beatClock = 0.0f;
+  // The host's beats, counted forward only (framework/BeatCounter.h).
+  float beats = 0.0f;
   bool revealOn = false;
 
   // Frame interval: dtPrev is what passes before the measurement use; dt after it.

@@ -27,6 +27,7 @@ void DrawMainPass(const FrameContext& ctx, const ffglex::GlProgram& program, boo
   if (ctx.mainTarget != MainTarget::kDirect)
     program.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
   program.SetFloat("beatClock", ctx.beatClock);
+  program.SetFloat("beats", ctx.beats);
   ScopedFrameSamplers samplers(program, ctx, SamplerRole::kMain, switches.samplers);
 
   if (switches.brand) hooks.BrandBind(program.name());

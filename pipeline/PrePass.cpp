@@ -30,6 +30,7 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const Frame
     hooks.SendKitUniforms(p);
     p.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
     p.SetFloat("beatClock", ctx.beatClock);
+    p.SetFloat("beats", ctx.beats);
     p.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
     return ScopedFrameSamplers(p, ctx, SamplerRole::kPre, switches);
   });

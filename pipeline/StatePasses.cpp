@@ -51,6 +51,7 @@ void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const F
       hooks.SendKitUniforms(p);
       p.SetVec2("resolution", static_cast<float>(ctx.viewport[2]), static_cast<float>(ctx.viewport[3]));
       p.SetFloat("beatClock", ctx.beatClock);
+      p.SetFloat("beats", ctx.beats);
       return ScopedFrameSamplers(p, ctx, SamplerRole::kState, switches);
     });
     newest_ = 1 - newest_;
