@@ -385,6 +385,14 @@ strip Luma_Key fullframe 16 "Scope=Person;Mask_Source=Luma Key;Studio_3D=0.8" \
 CLAIM="1-2<0.1" SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
   "Auto (default)" "" "Full" "Render_Scale=Full" "75%" "Render_Scale=75%" "50%" "Render_Scale=50%"
 
+# ---------------------------------------------------------------- the beat
+# One bar at 128 BPM: "Beat" at Rate 1 steps on the frame each beat arrives,
+# the free clock at three steps a second between the beats. (At its default
+# two steps a second it steps within a frame of 128 BPM's beats through the
+# first bar: its drift would not show in one bar.)
+BPM=128 BEATS=1 CLAIM="1-2>5" loop Sync fullframe 30 1 "Block=0.15" \
+  "Free, Rate 3" "Rate=3" "Beat, Rate 1" "Sync=Beat;Rate=1"
+
 # ---------------------------------------------------------------- said without a picture
 # Debris, Collide and Ground do nothing while Material is "None", even where
 # pieces could break off (the keyed figure in Scope "Person", after the jump).
