@@ -8,8 +8,9 @@
 #
 #   scripts/guide-pictures.sh [--only NAME,NAME...] [--render PATH --plugin PATH] [OUT_DIR]
 #     OUT_DIR        where the pictures go (default docs/guide)
-#     --only NAMES   only these pictures: parameter names (Threshold, Motion_Sens ...)
-#                    or recipe names (recipe-heavy-relief ...), comma-separated
+#     --only NAMES   only these pictures: parameter names (Threshold, Motion_Sens ...),
+#                    recipe names (recipe-heavy-relief ...) or checks without a
+#                    picture (nothing-without-material ...), comma-separated
 #     --render, --plugin   use these binaries as they are instead of building
 #                    zyki-render and the plug-in in BUILD_DIR (default build)
 #   GUIDE_RUNS_DIR   keep the rendered frames there between runs (same build only)
@@ -18,10 +19,11 @@
 # shrunk), 8 pixels apart, with a 20-pixel label band under each tile: 8 + n x 248
 # wide and 171 high for n tiles. Close-ups of the figure have 216x216 tiles (8 +
 # n x 224 by 252). The keyed figure scene is shown over a slate ground instead of
-# its transparency. For every strip the mean difference between its tiles is
-# printed, and a strip whose tiles differ by less than 1/255 is not written (the
-# run then fails) unless the guide says why they are alike. Needs ffmpeg and
-# python3.
+# its transparency. For every strip the mean difference between its tiles and
+# the share of pixels that change between every two of them are printed; a strip
+# whose tiles differ by less than 1/255 (unless the guide says why they are
+# alike), or whose shares contradict what the guide says of it, is not written
+# and the run fails. Needs ffmpeg and python3.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -38,7 +40,7 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || { echo "guide-pictures: --only needs names" >&2; exit 2; }; only="$2"; shift 2 ;;
     --render) [ $# -ge 2 ] || { echo "guide-pictures: --render needs a path" >&2; exit 2; }; render="$2"; shift 2 ;;
     --plugin) [ $# -ge 2 ] || { echo "guide-pictures: --plugin needs a path" >&2; exit 2; }; plugin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "guide-pictures: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) [ -z "$out" ] || { echo "guide-pictures: one output folder only" >&2; exit 2; }; out="$1"; shift ;;
   esac
