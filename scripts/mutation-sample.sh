@@ -43,6 +43,9 @@ fi
 [ -f "$list" ] || { echo "mutation-sample: no list $list" >&2; exit 2; }
 [ -f "$build/CMakeCache.txt" ] || { echo "mutation-sample: configure $build first (see README)" >&2; exit 2; }
 
+logs="$build/mutation-sample"  # one log per mutant, the baseline's and the last build's
+mkdir -p "$logs"
+
 mutated=""  # the file changed now, restored from git on every way out
 restore() {
   if [ -n "$mutated" ]; then
@@ -62,7 +65,7 @@ build_tree() {
   fi
 }
 run_tests() {
-  local args=(--test-dir "$build" -E 'windows|wine' --stop-on-failure)
+  local args=(--test-dir "$build" -E 'windows|wine' --stop-on-failure --output-on-failure)
   [ -n "$filter" ] && args+=(-R "$filter")
   ctest "${args[@]}"
 }
@@ -93,11 +96,11 @@ PY
 [ ${#fields[@]} -gt 0 ] || { echo "mutation-sample: the list is empty or unreadable" >&2; exit 2; }
 
 echo "== baseline: the tests must pass without any mutant"
-if ! build_tree >/tmp/mutation-sample-build.log 2>&1; then
-  echo "mutation-sample: the unmutated tree does not build (/tmp/mutation-sample-build.log)" >&2; exit 2
+if ! build_tree >"$logs/build.log" 2>&1; then
+  echo "mutation-sample: the unmutated tree does not build ($logs/build.log)" >&2; exit 2
 fi
-if ! run_tests >/tmp/mutation-sample-tests.log 2>&1; then
-  echo "mutation-sample: tests fail without any mutant (/tmp/mutation-sample-tests.log)" >&2; exit 2
+if ! run_tests >"$logs/tests.log" 2>&1; then
+  echo "mutation-sample: tests fail without any mutant ($logs/tests.log)" >&2; exit 2
 fi
 
 killed=0 survived=0 gone=0 n=0
@@ -120,7 +123,7 @@ path, text, replace = sys.argv[1:4]
 s = open(path, encoding="utf-8").read()
 open(path, "w", encoding="utf-8").write(s.replace(text, replace, 1))
 PY
-    log=/tmp/mutation-sample-$n.log
+    log="$logs/mutant-$n.log"
     if ! build_tree >"$log" 2>&1; then
       result="killed (build)"
       killed=$((killed + 1))
@@ -140,6 +143,6 @@ PY
 done
 
 # Leave the build matching the restored tree.
-build_tree >/tmp/mutation-sample-build.log 2>&1 || echo "mutation-sample: rebuilding the restored tree failed" >&2
+build_tree >"$logs/build.log" 2>&1 || echo "mutation-sample: rebuilding the restored tree failed" >&2
 echo "== $((killed + survived + gone)) mutants: $killed killed, $survived survived, $gone gone"
 [ "$survived" -eq 0 ]
