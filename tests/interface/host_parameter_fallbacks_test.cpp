@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     Parameters, NonFiniteValues,
     ::testing::Values(FallbackCase{"Luma_Key", 0.12f, 0.6f, {kPerson, {"Mask_Source", 1.0f}}},
                       FallbackCase{"Edge_Smooth", 0.8f, 0.0f, {kPerson}},
+                      // The reveal's fallbacks; the motion field's own (0.5, 0.9) do not
+                      // reach this scene's picture (full frame, no debris).
                       FallbackCase{"Motion_Sens", 0.6f, 0.0f, {{"Motion_Mode", 1.0f}}},
                       FallbackCase{"Motion_Decay", 0.92f, 0.0f, {{"Motion_Mode", 1.0f}}},
                       FallbackCase{"Debris", 0.0f, 1.0f, {kPerson, kDigital}},
