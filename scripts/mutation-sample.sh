@@ -65,9 +65,9 @@ build_tree() {
   fi
 }
 run_tests() {
-  local args=(--test-dir "$build" -E 'windows|wine' --stop-on-failure --output-on-failure)
+  local args=(-E 'windows|wine' --stop-on-failure --output-on-failure)
   [ -n "$filter" ] && args+=(-R "$filter")
-  ctest "${args[@]}"
+  (cd "$build" && ctest "${args[@]}")
 }
 
 # The list as NUL-separated fields: file, text, replacement, what it breaks.
