@@ -36,7 +36,7 @@ while [ $# -gt 0 ]; do
 done
 
 cd "$root" || exit 2
-if [ -n "$(git status --porcelain)" ]; then
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "mutation-sample: the work tree has changes; commit or stash them first" >&2
   exit 2
 fi
