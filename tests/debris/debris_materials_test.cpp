@@ -7,6 +7,7 @@
 
 #include "debris/DebrisMaterials.h"
 #include "debris/DebrisSimulation.h"
+#include "tests/debris/DesignedMaterials.h"
 
 namespace {
 
@@ -61,6 +62,37 @@ TEST(DebrisMaterials, WhatTheRowsPromise) {
     EXPECT_GT(m[r].mLife, 0.0f);
     EXPECT_LT(m[r].mSizeMin, m[r].mSizeMax);
     EXPECT_EQ(m[r].mDrip > 0.0f, r == 3 || r == 4) << "only Water and Viscous drip";
+  }
+}
+
+TEST(DebrisMaterials, EveryRowHoldsTheDesignedNumbers) {
+  for (int r = 0; r < zyk::kDebrisMaterialCount; ++r) {
+    const zdebris::DesignedMaterial& want = zdebris::kDesignedMaterials[r];
+    const zyk::DebrisMaterial& got = zyk::kDebrisMaterials[r];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(got.mG, want.g);
+    EXPECT_EQ(got.mTau, want.tau);
+    EXPECT_EQ(got.mInherit, want.inherit);
+    EXPECT_EQ(got.mPop, want.pop);
+    EXPECT_EQ(got.mSpin, want.spin);
+    EXPECT_EQ(got.mFlutA, want.flutA);
+    EXPECT_EQ(got.mFlutW, want.flutW);
+    EXPECT_EQ(got.mStretch, want.stretch);
+    EXPECT_EQ(got.mExpand, want.expand);
+    EXPECT_EQ(got.mTwinkle, want.twinkle);
+    EXPECT_EQ(got.mAdditive, want.additive);
+    EXPECT_EQ(got.mLife, want.life);
+    EXPECT_EQ(got.mSizeMin, want.sizeMin);
+    EXPECT_EQ(got.mSizeMax, want.sizeMax);
+    EXPECT_EQ(got.mSpawn, want.spawn);
+    EXPECT_EQ(got.mDrip, want.drip);
+    EXPECT_EQ(got.mQuant, want.quant);
+    EXPECT_EQ(got.mTurb, want.turb);
+    EXPECT_EQ(got.mShape, want.shape);
+    EXPECT_EQ(got.mSizeBy, want.sizeBy);
+    EXPECT_EQ(got.mRest, want.rest);
+    EXPECT_EQ(got.mFric, want.fric);
+    EXPECT_EQ(got.mCollide, want.collide);
   }
 }
 

@@ -105,6 +105,36 @@ TEST_F(MainProgramProbe, MotionRevealAndStudioLook) {
   EXPECT_GT(std::fabs(lit[0][0] - 0.9f) + std::fabs(lit[0][1] - 0.1f) + std::fabs(lit[0][2] - 0.1f), 0.01f);
 }
 
+// The wrapper hands the relief look its three strengths as 0.9, 0.6 and 0.7
+// times Studio_3D (relief, edge, shadow). The same call written out in the
+// effect body, with the wrapper's look off, must give the same pixels; a
+// mask field with slopes and an edge lets each strength show.
+TEST_F(MainProgramProbe, StudioLookGetsItsThreeStrengths) {
+  std::vector<Rgba> field;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const float m = x < 2 ? 1.0f : 0.0f;
+      field.push_back({m, 0.2f + 0.2f * x, 0.9f - 0.2f * y, 0.5f});
+    }
+  for (float studio : {0.4f, 1.0f}) {
+    SCOPED_TRACE(studio);
+    ProbeSetup setup = DefaultSetup();
+    setup.switches = AllOn();
+    setup.textures["maskField"] = Texture::FromTexels(4, 4, field);
+    setup.floats["Studio_3D"] = studio;
+    const std::string effect = "vec4(0.9, 0.1, 0.1, 1.0)";
+    const std::vector<Rgba> wrapped = Evaluate(std::vector<std::string>(4, effect), setup);
+
+    setup.floats["Studio_3D"] = 0.0f;
+    const std::string s = std::to_string(studio);
+    const std::string byHand = "safePM(make3DPM(" + effect + ", i_uv / maxUV, 0.9 * " + s + ", 0.6 * " + s +
+                               ", 0.7 * " + s + "))";
+    const std::vector<Rgba> expected = Evaluate(std::vector<std::string>(4, byHand), setup);
+    ASSERT_EQ(wrapped.size(), expected.size());
+    for (size_t i = 0; i < wrapped.size(); ++i) ExpectNear(wrapped[i], expected[i], 1e-5f, "pixel " + std::to_string(i));
+  }
+}
+
 TEST_F(MainProgramProbe, SwitchedOffBlocksNeedNoParameters) {
   ProbeSetup setup = DefaultSetup();
   setup.declareWrapperParameters = false;

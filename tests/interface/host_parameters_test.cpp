@@ -105,6 +105,43 @@ TEST_F(Parameters, IndexOutsideTheListGetsUnitRangeAndFailures) {
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(nullptr)), FF_FAIL);
 }
 
+// A host builds an option's menu by asking for elements 0 .. count - 1; a
+// question past the last element, or an element of a parameter that has none,
+// must fail rather than hand back a value the host would show as an entry.
+// The count comes from the plug-in, so parameters added later are asked too.
+TEST_F(Parameters, ElementsPastTheLastFailForEveryParameter) {
+  const auto& lib = ztest::Plugin();
+  const uint32_t count = lib.NumParameters();
+  ASSERT_GE(count, kExpected.size());
+  const FFInstanceID askers[] = {nullptr, instance_};  // the prototype, then an instance
+  for (FFInstanceID asker : askers) {
+    for (uint32_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(lib.ParameterName(i) + (asker ? " (instance)" : " (prototype)"));
+      const uint32_t elements = lib.NumElements(i, asker);
+      const bool option = lib.ParameterType(i) == FF_TYPE_OPTION;
+      if (option) {
+        EXPECT_GE(elements, 2u);
+        EXPECT_EQ(lib.ElementValue(i, elements - 1, asker), static_cast<float>(elements - 1));
+        GetParameterElementNameStruct lastName{i, elements - 1};
+        EXPECT_NE(lib.CallU(FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(&lastName), asker), FF_FAIL);
+      } else {
+        EXPECT_EQ(elements, 0u);
+      }
+      for (uint32_t element : {elements, elements + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(element);
+        GetParameterElementValueStruct value{i, element};
+        EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_VALUE, FFMixedFromPointer(&value), asker), FF_FAIL);
+        GetParameterElementNameStruct name{i, element};
+        EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(&name), asker), FF_FAIL);
+      }
+    }
+    // One past the last parameter has no elements to ask for.
+    EXPECT_EQ(lib.CallU(FF_GET_NUM_PARAMETER_ELEMENTS, FFMixedFromUInt(count), asker), FF_FAIL);
+    GetParameterElementValueStruct noParameter{count, 0};
+    EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_VALUE, FFMixedFromPointer(&noParameter), asker), FF_FAIL);
+  }
+}
+
 struct SetCase {
   const char* name;
   uint32_t index;

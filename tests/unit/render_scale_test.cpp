@@ -35,6 +35,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{0, 5120, 2880, 0.75f, 3840, 2160},  // above: as many pixels as 4K
                       ScaleCase{0, 7680, 4320, 0.5f, 3840, 2160},
                       ScaleCase{0, 4800, 2700, 0.8f, 3840, 2160},
+                      // The band between 4K and the threshold (sqrt(8294400 / p) >= 0.92,
+                      // up to p = 9 799 621) is drawn direct; the first pixel count above
+                      // it is drawn at 0.92 and stretched.
+                      ScaleCase{0, 4096, 2160, 1.0f, 4096, 2160},  // DCI 4K: 0.968 would soften it
+                      ScaleCase{0, 4096, 2392, 1.0f, 4096, 2392},
+                      ScaleCase{0, 4096, 2393, 0.9199011f, 3768, 2201},
+                      ScaleCase{0, 4173, 2348, 1.0f, 4173, 2348},
+                      ScaleCase{0, 4174, 2348, 0.9199563f, 3840, 2160},
+                      ScaleCase{0, 9799621, 1, 1.0f, 9799621, 16},  // the last count drawn direct
+                      ScaleCase{0, 9799622, 1, 0.92f, 9015652, 16},  // the first one scaled
                       ScaleCase{0, 1, 1, 1.0f, 16, 16},
                       ScaleCase{1, 7680, 4320, 1.0f, 7680, 4320},  // Full
                       ScaleCase{2, 1920, 1080, 0.75f, 1440, 810},
