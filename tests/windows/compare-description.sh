@@ -38,7 +38,7 @@ for mode in describe no-context; do
 done
 
 count=$(sed -n 's/^parameters: //p' "$work/windows-describe.txt")
-[ "$count" = 22 ] || { echo "FAIL: the DLL reports '$count' parameters, expected 22"; failures=$((failures + 1)); }
+[ "$count" = 23 ] || { echo "FAIL: the DLL reports '$count' parameters, expected 23"; failures=$((failures + 1)); }
 grep -qx 'name: Zyki Tessaglide' "$work/windows-describe.txt" ||
   { echo "FAIL: the DLL's name is not Zyki Tessaglide"; failures=$((failures + 1)); }
 
