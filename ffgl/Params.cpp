@@ -12,7 +12,7 @@ const std::string kEmpty;
 }
 
 Param::Param(std::string name, FFUInt32 type, float value)
-    : value_(value), name_(std::move(name)), displayName_(name_), type_(type) {}
+    : value_(value), defaultValue_(value), name_(std::move(name)), displayName_(name_), type_(type) {}
 
 void Param::SetValue(float value) {
   value_ = value;

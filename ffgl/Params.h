@@ -24,6 +24,9 @@ class Param {
 
   virtual void SetValue(float value);
   float GetValue() const { return value_; }
+  // The value the parameter was made with: what programs see while the host's
+  // value is not a finite number.
+  float GetDefaultValue() const { return defaultValue_; }
   // Text kinds store a copy; a null pointer counts as empty.
   virtual void SetText(const char* text);
   virtual const std::string& GetText() const;
@@ -48,6 +51,7 @@ class Param {
   float value_;
 
  private:
+  float defaultValue_;
   std::string name_;
   std::string displayName_;
   FFUInt32 type_;

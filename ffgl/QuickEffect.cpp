@@ -1,5 +1,7 @@
 #include "ffgl/QuickEffect.h"
 
+#include <cmath>
+
 #include <GL/glew.h>
 
 #include "ffgl/DrawPath.h"
@@ -53,9 +55,14 @@ void Plugin::SendParams(const ffglex::GlProgram& program) const {
         program.SetInt(name, p->GetValue() > 0.5f ? 1 : 0);
         break;
       case FF_TYPE_STANDARD:
-      case FF_TYPE_OPTION:
-        program.SetFloat(name, p->GetValue());
+      case FF_TYPE_OPTION: {
+        // A host may hand over an infinity or NaN; the programs read such a
+        // value as absent, as the frame's own readers do, so they draw what
+        // the default draws rather than non-finite colour.
+        const float value = p->GetValue();
+        program.SetFloat(name, std::isfinite(value) ? value : p->GetDefaultValue());
         break;
+      }
       default:
         break;
     }

@@ -3,8 +3,8 @@
 // drawn with the fallback value itself. Every case also renders a value away
 // from the fallback to show that its scene depends on the parameter at all.
 // Programs build at once here (no background compiling), so equal settings
-// give equal frames. Motion and Inertia are not here: the main program also
-// reads their uniforms as the host sent them.
+// give equal frames. Motion and Inertia reach the main program as uniforms
+// too, so their rows also show that the programs read the default instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // reach this scene's picture (full frame, no debris).
                       FallbackCase{"Motion_Sens", 0.6f, 0.0f, {{"Motion_Mode", 1.0f}}},
                       FallbackCase{"Motion_Decay", 0.92f, 0.0f, {{"Motion_Mode", 1.0f}}},
+                      FallbackCase{"Motion", 1.0f, 0.3f, {{"Motion_Mode", 1.0f}}},
+                      FallbackCase{"Inertia", 1.0f, 0.0f, {kPerson}},
                       FallbackCase{"Debris", 0.0f, 1.0f, {kPerson, kDigital}},
                       FallbackCase{"Collide", 1.0f, 0.0f, {kPerson, kDigital, {"Debris", 1.0f}}},
                       // Solid plates fall fastest; at the longest frame interval (1/15 s)
