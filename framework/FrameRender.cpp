@@ -103,6 +103,9 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
 
   // 6. Render scale and size, inertia low-pass switch, bar counter.
   ctx.renderScale = zyk::RenderScale(ctx.params.renderScale.Or(0.0f), saved[2], saved[3]);
+  // While the blit builds the frame is the one before the scale came down:
+  // every pass at full size.
+  if (ctx.renderScale < 0.999f && !scaled_.BlitReady()) ctx.renderScale = 1.0f;
   zyk::RenderSize(saved[2], saved[3], ctx.renderScale, &ctx.renderWidth, &ctx.renderHeight);
   ctx.inertiaLowPass =
       genericInertia && static_cast<double>(ctx.renderWidth) * static_cast<double>(ctx.renderHeight) > 4000000.0;
@@ -171,10 +174,14 @@ void FXBase::RunStateStage(zyk::FrameContext& ctx) {
 void FXBase::ChooseMainTarget(zyk::FrameContext& ctx) {
   const float debris = ctx.params.debris.Or(0.0f);
   const float material = std::round(ctx.params.material.Or(0.0f));
-  if (material != 0.0f && debris > 0.001f && debris_.Prepare(ctx.renderWidth, ctx.renderHeight)) {
+  const int row = zyk::DebrisMaterialRow(ctx.params.material.Or(0.0f), autoMaterial);
+  if (material != 0.0f && debris > 0.001f && debris_.Prepare(ctx.renderWidth, ctx.renderHeight, row)) {
     ctx.mainTarget = zyk::MainTarget::kDebris;
     scaled_.NotInUse();
-  } else if (ctx.renderScale < 0.999f && scaled_.Acquire(ctx.renderWidth, ctx.renderHeight)) {
+    return;
+  }
+  debris_.NotDrawn();
+  if (ctx.renderScale < 0.999f && scaled_.Acquire(ctx.renderWidth, ctx.renderHeight)) {
     ctx.mainTarget = zyk::MainTarget::kScaled;
   } else {
     ctx.mainTarget = zyk::MainTarget::kDirect;
@@ -209,7 +216,7 @@ void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
 }
 
 void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
-  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx, autoMaterial);
+  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx);
 }
 
 void FXBase::TimerSlot(int slot) {
@@ -245,6 +252,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   RunStateStage(ctx);
   TimerSlot(zyk::kStageMain);
   ChooseMainTarget(ctx);  // debris effect target, scaled target or the host's framebuffer
+  lastMainTarget_ = static_cast<int>(ctx.mainTarget);
   RunMainStage(ctx);
   TimerSlot(zyk::kStageBlit);
   RunBlitStage(ctx);  // scaled target into the host's framebuffer

@@ -18,11 +18,13 @@ class ScaledOutput {
   ScaledOutput& operator=(const ScaledOutput&) = delete;
 
   // Blit program on first need, then the pool target at rw x rh; false while
-  // the program builds (the main pass then draws direct at full size: the
-  // blit's picture at the output's own resolution).
+  // the program builds.
   bool Acquire(int32_t rw, int32_t rh);
   // Starts the blit program's build ahead of its first need.
   void StartProgram();
+  // Starts the blit program if needed; true once it may draw. Until then a
+  // frame renders at full size, as before the scale was turned down.
+  bool BlitReady();
   void NotInUse() { width_ = height_ = 0; }
   const RenderTarget* Target() const { return ref_.Target(); }
   // Draws the scaled target into the bound framebuffer at the current viewport.
