@@ -137,6 +137,8 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
     int mainTarget = 0, debrisRow = -1;
   };
   FrameLook FrameLookForTesting() const { return {lastMainTarget_, debris_.DrawnRow()}; }
+  // Frames drawn as while the blit builds, for the same replays.
+  void HoldBlitForTesting(bool on) { scaled_.HoldForTesting(on); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);

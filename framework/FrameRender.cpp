@@ -103,9 +103,6 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
 
   // 6. Render scale and size, inertia low-pass switch, bar counter.
   ctx.renderScale = zyk::RenderScale(ctx.params.renderScale.Or(0.0f), saved[2], saved[3]);
-  // While the blit builds the frame is the one before the scale came down:
-  // every pass at full size.
-  if (ctx.renderScale < 0.999f && !scaled_.BlitReady()) ctx.renderScale = 1.0f;
   zyk::RenderSize(saved[2], saved[3], ctx.renderScale, &ctx.renderWidth, &ctx.renderHeight);
   ctx.inertiaLowPass =
       genericInertia && static_cast<double>(ctx.renderWidth) * static_cast<double>(ctx.renderHeight) > 4000000.0;

@@ -17,7 +17,7 @@ constexpr const char* kBlitKey = "blit";
 
 bool ScaledOutput::BlitReady() {
   StartProgram();
-  return builder_.Ready(kBlitKey) != nullptr;
+  return builder_.Ready(kBlitKey) != nullptr && !held_;
 }
 
 bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {

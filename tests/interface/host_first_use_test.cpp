@@ -1,8 +1,9 @@
 // The first use of every knob on a driver that builds programs slowly (it says
 // "not yet" N times per shader and program): every frame of a knob sweep, not
 // only the last, shows a look the rule allows — the new look once its programs
-// are ready, until then the old look (the material drawn so far, the main pass
-// at full size) or the feature's own start (no debris yet) — and shows it
+// are ready, until then the old look (the material drawn so far) or the
+// feature's own start (no debris yet; the scaled picture drawn direct at full
+// size while the blit builds) — and shows it
 // exactly as a run whose programs were all ready from the start shows that
 // look. Every program the instance draws had a warm-up draw first.
 #include <GL/glew.h>
@@ -148,7 +149,8 @@ SlowRun RunSlow(int notYet) {
 }
 
 // The slow run's frames again, every program ready from the start, each knob
-// set to the look the slow run's frame showed.
+// set to the look the slow run's frame showed (the blit held back where the
+// slow run drew the scaled picture direct).
 std::vector<Picture> Replay(const std::vector<Frame>& frames) {
   auto lib = ztest::LoadFixture(StudioVolumeFixture(true));
   FrameHarness h(*lib, kW, kH);
@@ -158,8 +160,8 @@ std::vector<Picture> Replay(const std::vector<Frame>& frames) {
   for (size_t f = 0; f < frames.size(); ++f) {
     Settings s = frames[f].asked;
     s["Material"] = frames[f].look.debrisRow < 0 ? 0.0f : static_cast<float>(frames[f].look.debrisRow + 2);
-    if (frames[f].look.mainTarget == 0) s["Render_Scale"] = 0.0f;
     for (const auto& [name, value] : s) h.Set(name.c_str(), value);
+    ztest::HoldBlit(*lib, h.instance(), frames[f].look.mainTarget == 0 && ScaleRequested(s));
     Process(h, static_cast<int>(f));
     const ztest::FrameLook look = ztest::FrameLookOf(*lib, h.instance());
     EXPECT_EQ(look.debrisRow, frames[f].look.debrisRow) << "replayed frame " << f;
@@ -234,6 +236,30 @@ TEST_P(FirstUse, EveryProgramsFirstDrawIsAWarmUp) {
     ASSERT_FALSE(p.first.empty());
     EXPECT_TRUE(p.first.front().WarmUp()) << "program " << p.program << " first drew " << p.first.front().Describe();
   }
+}
+
+// The warm-up is the first real draw in miniature: the same destination
+// format and sample count, the same samplers on the same units with textures
+// of the same formats, the same left unbound. Off until the warm-ups are made
+// from the draws' own descriptions: today they draw into GL_RGBA8 with every
+// sampler bound on units in the program's order.
+TEST_P(FirstUse, DISABLED_EveryProgramsFirstRealDrawMatchesItsWarmUp) {
+  const SlowRun& run = SlowRunWith(GetParam());
+  int mismatches = 0;
+  for (const ztest::ProgramDraws& p : run.programs) {
+    if (p.first.size() < 2) continue;  // warmed, never drawn for real
+    const ztest::DrawState& real = p.first.back();
+    bool matched = false;
+    for (size_t i = 0; i + 1 < p.first.size(); ++i) {
+      const ztest::DrawState& warm = p.first[i];
+      matched = matched || (warm.destinationFormat == real.destinationFormat && warm.samples == real.samples &&
+                            warm.units == real.units);
+    }
+    if (!matched && mismatches++ < 8)
+      ADD_FAILURE() << "program " << p.program << " warmed " << p.first.front().Describe() << "\n  first drew "
+                    << real.Describe();
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));

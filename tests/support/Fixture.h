@@ -67,6 +67,14 @@ inline FrameLook FrameLookOf(const zhost::PluginLibrary& lib, FFInstanceID insta
   return {out[0], out[1]};
 }
 
+// A fixture instance's frames from now on draw as while the blit builds.
+inline void HoldBlit(const zhost::PluginLibrary& lib, FFInstanceID instance, bool on) {
+  using Fn = void (*)(void*, int);
+  auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureHoldBlit"));
+  EXPECT_NE(fn, nullptr) << "the fixture cannot hold the blit";
+  if (fn) fn(instance, on ? 1 : 0);
+}
+
 // Programs the fixture library started building in the background and the
 // driver has not finished yet (main-program and debris shape copies, the
 // reveal, blit and debris programs). Frames draw their fallbacks meanwhile; a
