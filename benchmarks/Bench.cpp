@@ -46,22 +46,27 @@ struct BenchOptions {
   bool knobSweep = false;
   bool sizesGiven = false;
   int turnEvery = 12;
+  double bpm = 120;
   int slowDriver = -1;  // --slow-driver N: "not yet" answers per shader and program
 };
 
 // Wall time by default; with --cpu-clock the process's CPU time (every thread,
 // the software renderer's included), which a busy machine disturbs far less.
 bool g_cpuClock = false;
+// The tempo sent with every frame's bar phase (--bpm), so that Sync on Beat can be timed at a tempo.
+double g_bpm = 120;
 
 const char* kUsage =
     "usage: zyki-bench [--plugin PATH] [--sizes WxH,WxH,...] [--frames N] [--warmup N] [--cpu-clock]\n"
-    "                  [--scene fullframe|figure] [--materials]\n"
+    "                  [--scene fullframe|figure] [--materials] [--bpm B]\n"
     "                  [--set NAME=VALUE]... [--knob-sweep [--turn-every N] [--slow-driver N]]\n"
     "Prints the plug-in's median milliseconds per frame at each size (default parameters unless --set),\n"
     "next to the median time of a plain textured copy of the same size, and their ratio. With the\n"
     "benchmark build of the plug-in (Zyki_Tessaglide_bench, preferred when no --plugin is given) it also\n"
     "prints the median milliseconds of each stage, timed with glFinish at the stage boundaries.\n"
     "Defaults: sizes 1280x720,1920x1080,3840x2160,7680x4320; 3 warm-up and 5 timed frames per size.\n"
+    "Every frame sends the host time (30 frames a second) and the beat: tempo --bpm (default 120), bar\n"
+    "phase from the time, four beats to the bar.\n"
     "--materials: one table of the debris frame for each of the ten materials next to the same frame\n"
     "without debris: the walking figure, Scope Person, Debris 1, 30 warm-up frames (unless --warmup),\n"
     "at the first size given (default 1920x1080); --set values apply to every row.\n"
@@ -146,6 +151,15 @@ bool Parse(int argc, char** argv, BenchOptions* o, std::string* error) {
       }
       (a == "--frames" ? o->frames : o->warmup) = static_cast<int>(n);
       if (a == "--warmup") o->warmupGiven = true;
+    } else if (a == "--bpm") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const double bpm = std::strtod(v.c_str(), &end);
+      if (*end != '\0' || v.empty() || !(bpm > 0 && bpm <= 999)) {
+        *error = "bad --bpm '" + v + "' (above 0 and up to 999)";
+        return false;
+      }
+      o->bpm = bpm;
     } else if (a == "--set") {
       if (!value(&v)) return false;
       const size_t eq = v.find('=');
@@ -194,6 +208,20 @@ std::vector<zrender::Image> Inputs(int w, int h, bool figure) {
   return frames;
 }
 
+// With ZYKI_GL_MARKERS set, each timed frame's host call sits between two
+// markers in the GL stream, for scripts/gl-census.sh to count what lies
+// between them in an apitrace recording.
+bool GlMarkers() {
+  static const bool on = std::getenv("ZYKI_GL_MARKERS") != nullptr;
+  return on;
+}
+
+void GlMarker(const char* text) {
+  if (GlMarkers() && glDebugMessageInsert)
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
+                         text);
+}
+
 using TakeTimes = void (*)(double*);
 
 struct Measured {
@@ -238,11 +266,14 @@ Measured Measure(zhost::PluginLibrary& lib, zbench::CopyFloor& floor,
     const double seconds = zrender::FrameTime(f, 30);
     const zhost::HostGlState host = zhost::PrepareHostState(target.fbo(), 0, 0, w, h);
     lib.SetTime(inst, seconds);
-    lib.SetBeat(inst, 120.0f, static_cast<float>(zrender::BarPhase(seconds, 120)));
+    lib.SetBeat(inst, static_cast<float>(g_bpm), static_cast<float>(zrender::BarPhase(seconds, g_bpm)));
     FFResult result = FF_SUCCESS;
+    const bool steady = f >= warmup;
     const double ms = TimeMs([&] {
+      if (steady) GlMarker("zyki steady frame begins");
       result = lib.Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                            static_cast<uint32_t>(w), static_cast<uint32_t>(h), target.fbo());
+      if (steady) GlMarker("zyki steady frame ends");
     });
     const std::string state = zhost::CheckHostState(host);
     if (result != FF_SUCCESS || !state.empty()) {
@@ -290,6 +321,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_cpuClock = o.cpuClock;
+  g_bpm = o.bpm;
   zrender::SetEnvironment("FX_DEMO_CLOCK", "1");
   auto lib = zhost::PluginLibrary::Load(pluginPath, &error);
   if (!lib) {
@@ -331,7 +363,7 @@ int main(int argc, char** argv) {
         const double seconds = zrender::FrameTime(f, 30);
         const zhost::HostGlState host = zhost::PrepareHostState(target.fbo(), 0, 0, w, h);
         lib->SetTime(inst, seconds);
-        lib->SetBeat(inst, 120.0f, static_cast<float>(zrender::BarPhase(seconds, 120)));
+        lib->SetBeat(inst, static_cast<float>(g_bpm), static_cast<float>(zrender::BarPhase(seconds, g_bpm)));
         FFResult result = FF_SUCCESS;
         const double ms = TimeMs([&] {
           result = lib->Process(inst, input.name(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),

@@ -1,10 +1,8 @@
 #include "debris/DebrisRender.h"
 
-#include <GL/glew.h>
-
 #include <cstdio>
 
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "framework/shaders/DebrisRenderProgram.h"
 #include "pipeline/PassDraw.h"
 
@@ -53,24 +51,22 @@ void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, 
 
 void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
                       const int32_t viewport[4]) {
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  ffglex::ScopedShaderBinding bindProgram(program.name());
   constexpr int kUnits = 7;
   const uint32_t textures[kUnits] = {in.effect,   in.atlas,    in.state[0], in.state[1],
                                      in.state[2], in.state[3], in.bins};
   const char* const samplers[kUnits] = {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"};
-  for (int unit = 0; unit < kUnits; ++unit) {
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glBindTexture(GL_TEXTURE_2D, textures[unit]);
-    program.SetInt(samplers[unit], unit);
-  }
-  program.SetFloat("ptime", in.ptime);
-  SetReachUniforms(program, in);
-  quad.Draw();
-  for (int unit = kUnits - 1; unit >= 0; --unit) {
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glBindTexture(GL_TEXTURE_2D, 0);
-  }
+  ffglex::DrawDescription d;
+  d.IntoHost();
+  d.useHostViewport = false;
+  for (int i = 0; i < 4; ++i) d.viewport[i] = viewport[i];
+  d.program = &program;
+  d.quad = &quad;
+  for (int unit = 0; unit < kUnits; ++unit) d.Add(static_cast<uint32_t>(unit), textures[unit]);
+  ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
+    for (int unit = 0; unit < kUnits; ++unit) p.SetInt(samplers[unit], unit);
+    p.SetFloat("ptime", in.ptime);
+    SetReachUniforms(p, in);
+  });
 }
 
 }  // namespace zyk

@@ -35,12 +35,12 @@ struct DebrisRenderInputs {
 std::string DebrisRenderTextFor(const DebrisMaterial& m);
 
 // Sorts the pieces into the cells of bins (kDebrisBinColumns x kDebrisBinRows)
-// at its own size; the caller restores the viewport.
+// at its own size.
 void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad,
                     const DebrisRenderInputs& in);
 
-// Draws the composite with the viewport set to viewport (x, y, w, h), which it
-// leaves in force; unbinds every unit it used and the program.
+// Draws the composite into the host's framebuffer (the one the call found)
+// with the viewport (x, y, w, h).
 void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
                       const int32_t viewport[4]);
 

@@ -247,7 +247,6 @@ void DebrisSystem::Run(const FrameContext& ctx) {
   RunAtlasPass(ctx, aspect);
   read_ = write;
 
-  glViewport(ctx.viewport[0], ctx.viewport[1], ctx.viewport[2], ctx.viewport[3]);
   RunRenderPass(ctx, aspect, row);
 }
 

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/KnownBindings.h"
 #include "platform/CurrentGlContext.h"
 
 namespace ffglex {
@@ -10,6 +11,8 @@ const void* CurrentGlContextForOwners() { return zyk::platform::CurrentGlContext
 
 void DeleteGlObjectIn(GlObjectKind kind, uint32_t name, const void* context) {
   if (CurrentGlContextForOwners() != context) return;
+  // GL unbinds a deleted object from the current context; the known bindings follow.
+  ForgetDeletedObject(kind, name);
   switch (kind) {
     case GlObjectKind::kTexture:
       glDeleteTextures(1, &name);

@@ -98,32 +98,57 @@ bool GlProgram::Compile(const std::string& vertexText, const std::string& fragme
     if (log) *log = message;
     return false;
   }
-  program_ = std::move(program);
+  if (!Adopt(std::move(program))) {
+    const std::string message = "the linked program's uniforms could not be read";
+    WriteShaderLog("Program link error:", message);
+    if (log) *log = message;
+    return false;
+  }
   return true;
 }
 
-void GlProgram::Adopt(ProgramObject linkedProgram) { program_ = std::move(linkedProgram); }
+bool GlProgram::Adopt(ProgramObject linkedProgram) {
+  Release();
+  if (!uniforms_.Read(linkedProgram.name())) return false;
+  program_ = std::move(linkedProgram);
+  return true;
+}
 
-void GlProgram::Release() { program_.Reset(); }
+void GlProgram::Release() {
+  program_.Reset();
+  uniforms_.Clear();
+}
+
+namespace {
+
+template <typename T>
+uint32_t Bits(T v) {
+  static_assert(sizeof(T) == sizeof(uint32_t), "one 32-bit value");
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+}  // namespace
 
 void GlProgram::SetFloat(const char* n, float v) const {
-  GLint loc = glGetUniformLocation(program_.name(), n);
-  if (loc >= 0) glUniform1f(loc, v);
+  UniformTable::Entry* u = uniforms_.Find(n);
+  if (u && !HoldsValue(*u, {Bits(v), 0, 0, 0})) glUniform1f(u->location, v);
 }
 
 void GlProgram::SetVec2(const char* n, float x, float y) const {
-  GLint loc = glGetUniformLocation(program_.name(), n);
-  if (loc >= 0) glUniform2f(loc, x, y);
+  UniformTable::Entry* u = uniforms_.Find(n);
+  if (u && !HoldsValue(*u, {Bits(x), Bits(y), 0, 0})) glUniform2f(u->location, x, y);
 }
 
 void GlProgram::SetVec4(const char* n, float x, float y, float z, float w) const {
-  GLint loc = glGetUniformLocation(program_.name(), n);
-  if (loc >= 0) glUniform4f(loc, x, y, z, w);
+  UniformTable::Entry* u = uniforms_.Find(n);
+  if (u && !HoldsValue(*u, {Bits(x), Bits(y), Bits(z), Bits(w)})) glUniform4f(u->location, x, y, z, w);
 }
 
 void GlProgram::SetInt(const char* n, int v) const {
-  GLint loc = glGetUniformLocation(program_.name(), n);
-  if (loc >= 0) glUniform1i(loc, v);
+  UniformTable::Entry* u = uniforms_.Find(n);
+  if (u && !HoldsValue(*u, {Bits(v), 0, 0, 0})) glUniform1i(u->location, v);
 }
 
 }  // namespace ffglex

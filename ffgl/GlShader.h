@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ffgl/GlObject.h"
+#include "ffgl/UniformTable.h"
 
 namespace ffglex {
 
@@ -16,12 +17,15 @@ class GlProgram {
   // debugger on Windows), also into *log when given, and leaves nothing allocated.
   bool Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log = nullptr);
   void Release();
-  // Takes over a program that is already linked.
-  void Adopt(ProgramObject linkedProgram);
+  // Takes over a program that is already linked and reads its uniforms; false,
+  // with nothing kept, when the driver cannot list them.
+  bool Adopt(ProgramObject linkedProgram);
   bool IsReady() const { return program_.name() != 0; }
   uint32_t name() const { return program_.name(); }
 
-  // Uniforms by name; a name the program does not use is ignored.
+  // Uniforms by name, from the table read at link; a name the program does not
+  // use is ignored, and a value the program already holds is not sent again.
+  // The program must be the current one when a value changes.
   void SetFloat(const char* name, float v) const;
   void SetVec2(const char* name, float x, float y) const;
   void SetVec4(const char* name, float x, float y, float z, float w) const;
@@ -29,6 +33,7 @@ class GlProgram {
 
  private:
   ProgramObject program_;
+  mutable UniformTable uniforms_;
 };
 
 // The text as the current context reads it: unchanged for desktop GL, in the

@@ -13,7 +13,7 @@ namespace ffglex {
 // How a call leaves each piece of state.
 enum class HostStateRule {
   kRestored,      // saved when the call starts, put back when it ends
-  kUnbound,       // 2D texture per unit: scoped bindings leave texture 0 on every unit they used
+  kUnbound,       // 2D texture per unit: the call leaves texture 0 on every unit it used
   kNeverEnabled,  // a capability the plug-in never enables (all compositing is in programs)
 };
 
@@ -111,8 +111,8 @@ inline void RestoreHostState(const SavedHostState& saved) {
   }
 }
 
-// Binds texture 0 on every framework unit, for a call cut short before its
-// scoped bindings could unbind.
+// Binds texture 0 on every framework unit, for a call cut short, whose known
+// bindings may miss what it was binding when it failed.
 inline void UnbindFrameworkUnits() {
   for (GLuint u = 0; u < kFrameworkUnits; ++u) {
     glActiveTexture(GL_TEXTURE0 + u);

@@ -2,13 +2,22 @@
 
 namespace ffglex {
 
-HostStateGuard::HostStateGuard() : saved_(SaveHostState()), exceptionsAtStart_(std::uncaught_exceptions()) {}
+HostStateGuard::HostStateGuard()
+    : saved_(SaveHostState()), outer_(CurrentBindings()), exceptionsAtStart_(std::uncaught_exceptions()) {
+  CurrentBindings() = BindingsFromSave(saved_);
+}
 
 HostStateGuard::~HostStateGuard() {
-  // Unwinding: the scoped binders have run, but a binder that was being
-  // built when the call failed never got to unbind.
-  if (std::uncaught_exceptions() > exceptionsAtStart_) UnbindFrameworkUnits();
+  // Unwinding: a call cut short may have bound where nothing recorded it.
+  if (std::uncaught_exceptions() > exceptionsAtStart_)
+    UnbindFrameworkUnits();
+  else
+    UnbindUsedUnits();
   RestoreHostState(saved_);
+  // The enclosing call's units may have lost their textures here.
+  KnownBindings& b = CurrentBindings();
+  b = outer_;
+  b.knownUnits = 0;
 }
 
 }  // namespace ffglex

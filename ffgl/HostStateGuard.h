@@ -3,13 +3,15 @@
 // names is saved when the guard is made and put back when the call's scope
 // ends, whichever way it ends. A call that fails part-way, an exception
 // included, must not leave the host drawing with our program or into our
-// targets. Inner passes keep their own scoped bindings; this is the one place
-// the host's own state comes back.
+// targets. The one save is also where the call's known bindings start
+// (KnownBindings.h): the draw path binds only what differs from them, and this
+// is the one place the host's own state comes back.
 #pragma once
 
 #include <exception>
 
 #include "ffgl/HostGlState.h"
+#include "ffgl/KnownBindings.h"
 
 namespace ffglex {
 
@@ -22,6 +24,7 @@ class HostStateGuard {
 
  private:
   SavedHostState saved_;
+  KnownBindings outer_;  // an enclosing call's, back when this one ends
   int exceptionsAtStart_ = 0;
 };
 

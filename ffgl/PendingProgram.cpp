@@ -108,7 +108,10 @@ void PendingProgram::FinishLink() {
   glDetachShader(linking_.name(), vertex_.name());
   glDetachShader(linking_.name(), fragment_.name());
   DeleteStages();
-  program_.Adopt(std::move(linking_));
+  if (!program_.Adopt(std::move(linking_))) {
+    WriteShaderLog("Program link error:", "the linked program's uniforms could not be read");
+    return Fail();
+  }
   state_ = State::kLinked;
 }
 

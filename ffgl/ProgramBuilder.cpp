@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ffgl/GlObject.h"
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "ffgl/ScreenQuad.h"
 #include "ffgl/TransferFormat.h"
 
@@ -29,7 +29,7 @@ GLsizei LookAlikeSide(int32_t side) {
 TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
   TextureObject texture = MakeTexture();
   if (!texture) return texture;
-  glBindTexture(GL_TEXTURE_2D, texture.name());
+  TextureSetupBinding bind(texture.name());
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), LookAlikeSide(w), LookAlikeSide(h), 0,
                TransferFormat(format), TransferType(format), nullptr);
   // The sampling state of every render target the passes read.
@@ -37,7 +37,6 @@ TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
   return texture;
 }
 
@@ -66,10 +65,9 @@ std::vector<std::string> SamplerNames(GLuint program) {
 }
 
 // The program's first draw: every sampler on a look-alike texture, into a
-// look-alike target. Everything made here is gone afterwards.
+// look-alike target, through the draw path like every real draw. Everything
+// made here is gone afterwards.
 void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad) {
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
   const std::vector<std::string> samplers = SamplerNames(program.name());
   std::vector<TextureObject> textures;
   for (const std::string& s : samplers) {
@@ -78,26 +76,23 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
   }
   const TextureObject target = LookAlikeTexture(shape.targetFormat, 3, 3);
   const FramebufferObject framebuffer = MakeFramebuffer();
+  GLenum status = 0;
   {
-    ScopedFBOBinding bind(framebuffer.name());
+    FramebufferSetupBinding bind(framebuffer.name());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-      glViewport(0, 0, 3, 3);
-      ScopedShaderBinding use(program.name());
-      for (size_t i = 0; i < textures.size(); ++i) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(GL_TEXTURE_2D, textures[i].name());
-        program.SetInt(samplers[i].c_str(), static_cast<int>(i));
-      }
-      quad.Draw();
-      for (size_t i = textures.size(); i-- > 0;) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(GL_TEXTURE_2D, 0);
-      }
-      glActiveTexture(GL_TEXTURE0);
-    }
+    status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (status != GL_FRAMEBUFFER_COMPLETE || textures.size() > kMaxDrawTextures) return;
+  DrawDescription d;
+  d.Into(framebuffer.name(), 3, 3);
+  d.program = &program;
+  d.quad = &quad;
+  for (size_t i = 0; i < textures.size(); ++i) d.Add(static_cast<uint32_t>(i), textures[i].name());
+  Draw(d, [&](const GlProgram& p) {
+    for (size_t i = 0; i < samplers.size(); ++i) p.SetInt(samplers[i].c_str(), static_cast<int>(i));
+  });
+  // The look-alikes go now: no unit may keep a name that is about to be deleted.
+  UnbindUsedUnits();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/DrawPath.h"
 #include "ffgl/HostStateGuard.h"
 #include "ffgl/KitShaders.h"
 #include "platform/CurrentGlContext.h"
@@ -78,7 +79,7 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     // Restores the host's bindings on every way out, a throw included.
     ffglex::HostStateGuard hostState;
     const ffglex::GlProgram& program = MainProgram();
-    glUseProgram(program.name());
+    ffglex::UseProgram(program.name());
     SendDefaultUniforms(program);
     SendParams(program);
     Update();

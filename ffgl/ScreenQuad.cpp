@@ -40,7 +40,7 @@ void ScreenQuad::Release() {
 
 void ScreenQuad::Draw() const {
   glBindVertexArray(vao_.name());
-  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDrawArrays(GL_TRIANGLES, 0, kVertexCount);
   glBindVertexArray(0);
 }
 

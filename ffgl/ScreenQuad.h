@@ -1,6 +1,8 @@
 // The full-screen quad: two triangles with position (location 0) and uv (location 1).
 #pragma once
 
+#include <cstdint>
+
 #include "ffgl/GlObject.h"
 
 namespace ffglex {
@@ -10,8 +12,11 @@ class ScreenQuad {
   bool Initialise();
   void Release();
   bool IsReady() const { return static_cast<bool>(vao_); }
-  // Binds the vertex array, draws six vertices, unbinds.
+  // Binds the vertex array, draws six vertices, unbinds (for tools and tests;
+  // the plug-in's draws go through the draw path, which keeps the array bound).
   void Draw() const;
+  uint32_t VertexArray() const { return vao_.name(); }
+  static constexpr int kVertexCount = 6;
 
  private:
   VertexArrayObject vao_;

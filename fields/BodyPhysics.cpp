@@ -37,7 +37,7 @@ ffglex::FramebufferObject MakeTwoTargetFramebuffer(const RenderTarget& a, const 
   if (!fbo) return fbo;
   GLenum status = 0;
   {
-    ffglex::ScopedFBOBinding bind(fbo.name());
+    ffglex::FramebufferSetupBinding bind(fbo.name());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture(), 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, b.texture(), 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
@@ -139,14 +139,11 @@ uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
 }
 
 void BodyPhysics::LoadNewestForTesting(const float* physics, const float* springVelocity) {
-  GLint previous = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   for (const auto& [target, texels] : {std::make_pair(&physics_[newest_], physics),
                                        std::make_pair(&springVelocity_[newest_], springVelocity)}) {
-    glBindTexture(GL_TEXTURE_2D, target->texture());
+    ffglex::TextureSetupBinding bind(target->texture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target->width(), target->height(), GL_RGBA, GL_FLOAT, texels);
   }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 void BodyPhysics::Release() {

@@ -7,6 +7,7 @@
 
 #include "ffgl/KitShaders.h"
 #include "framework/shaders/AuxiliaryVertex.h"
+#include "pipeline/InputTexture.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ void FXBase::EnableHistory(int frames, float scale, float interval) {
 
 FFResult FXBase::Initialise() {
   builder_.Initialise();
+  canAskTextureTarget_ = zyk::ContextCanAskTextureTarget();
   // Auxiliary programs in their fixed order; the first failure fails the
   // instantiation (the kit then releases whatever was made).
   auto step = [this](const char* name, bool compiled) {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "debris/DebrisSystem.h"
+#include "framework/BeatCounter.h"
 #include "ffgl/ProgramBuilder.h"
 #include "ffgl/QuickEffect.h"
 #include "fields/BodyPhysics.h"
@@ -200,6 +201,9 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
                     history_, pre_, state_, perf_, builder_);
   }
 
+  // Steps with every processed frame, whatever happens to the frame after.
+  zyk::BeatCounter beats_;
   float barCounter_ = 0.0f;
   float lastBarPhase_ = 0.0f;
+  bool canAskTextureTarget_ = false;  // the input check's question, known at GL set-up
 };

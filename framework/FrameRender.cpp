@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "ffgl/KitShaders.h"
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "framework/FXBase.h"
 #include "pipeline/BenchSlots.h"
 #include "pipeline/FrameStages.h"
@@ -28,12 +28,6 @@ zyk::ParamRead Read(const FXBase& fx, const std::string& name) {
     r.present = std::isfinite(r.value);
   }
   return r;
-}
-
-// Draws into the host's framebuffer use the viewport the host set; passes
-// into our targets set their own.
-void UseHostViewport(const zyk::FrameContext& ctx) {
-  glViewport(ctx.viewport[0], ctx.viewport[1], ctx.viewport[2], ctx.viewport[3]);
 }
 
 // Input-smoothing rate: 1 - (0.9 Edge_Smooth)^(60 dt_prev), in double precision.
@@ -67,13 +61,18 @@ zyk::FrameParams FXBase::ReadFrameParams() const {
 }
 
 bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx) {
+  // 0. The host's beat, counted before anything can fail the frame: time
+  // passes in a failed frame too.
+  beats_.Step(GetBpm(), GetBarPhase(), Clock().deltaTime);
+  ctx.beats = static_cast<float>(beats_.Beats());
+
   // 1. Input check.
   if (frame.numInputTextures < 1 || !frame.inputTextures || !frame.inputTextures[0]) return false;
   const FFGLTextureStruct& in = *frame.inputTextures[0];
   // A name that is no texture (never made, or deleted) or a texture of another
   // kind than 2D is a missing input: binding it would raise a GL error in the
   // host's context on every pass.
-  if (!zyk::IsSampleable2DTexture(in.Handle)) return false;
+  if (!zyk::IsSampleable2DTexture(in.Handle, canAskTextureTarget_)) return false;
 
   // 2. Field grid.
   const FFGLViewportStruct& kitViewport = GetViewport();
@@ -93,9 +92,8 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   ctx.maskMode = ctx.params.scope.present && ctx.params.scope.value < 0.5f ? 2.0f : maskSource;
   ctx.lumaKey = ctx.params.lumaKey.Or(0.12f);
 
-  // 4. Saved viewport.
-  GLint saved[4];
-  glGetIntegerv(GL_VIEWPORT, saved);
+  // 4. Saved viewport: the host call's guard saved it, and it is known.
+  const int32_t* saved = ffglex::HostViewport();
   std::copy(saved, saved + 4, ctx.viewport);
 
   // 5. Performance frame start.
@@ -149,8 +147,8 @@ void FXBase::RunFieldStage(zyk::FrameContext& ctx) {
   ctx.physField = physics_.Run(ctx, inertia);
   if (ctx.inertiaLowPass && inertia > 0.0f && inertia_.TargetExists())
     ctx.inertiaField = inertia_.Run(ctx, ctx.physField);
-  // The effect's hook finds the host's viewport, as after every group of passes.
-  UseHostViewport(ctx);
+  // The effect's hook finds the host's framebuffer and viewport, as after every group of passes.
+  ffglex::UseHostFramebufferAndViewport();
   AfterAnalysis();
 }
 
@@ -194,21 +192,11 @@ void FXBase::RunMainStage(const zyk::FrameContext& ctx) {
   const zyk::RenderTarget* target = ctx.mainTarget == zyk::MainTarget::kDebris   ? debris_.EffectTarget()
                                     : ctx.mainTarget == zyk::MainTarget::kScaled ? scaled_.Target()
                                                                                  : nullptr;
-  if (!target) {
-    UseHostViewport(ctx);
-    zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this);
-    return;
-  }
-  ffglex::ScopedFBOBinding bind(target->framebuffer());
-  glViewport(0, 0, ctx.renderWidth, ctx.renderHeight);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this);
+  zyk::DrawMainPass(ctx, program, copy != nullptr, MainSwitches(), *this, target);
 }
 
 void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
   if (ctx.mainTarget != zyk::MainTarget::kScaled) return;
-  UseHostViewport(ctx);
   scaled_.DrawBlit(ctx);
 }
 

@@ -1,7 +1,10 @@
 // What every pass of one frame needs to know, worked out once at the start of
-// the frame. Passes read it by const reference; the frame fills in the texture
-// names the passes produce, in pass order, so later passes and the main pass
-// read what earlier ones made. Nothing here outlives the frame.
+// the frame. Most passes read it by const reference and the frame's stages
+// (framework/FrameRender.cpp) fill in the texture names they return, in pass
+// order, so later passes and the main pass read what earlier ones made. Three
+// passes write their own results in themselves: effect memory's history
+// capture (the echo textures), pre-pass (preTex) and state passes (stateTex).
+// Nothing here outlives the frame.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +59,8 @@ struct FrameContext {
   FrameParams params;
   float maskMode = 0.0f, lumaKey = 0.12f;
   float beatClock = 0.0f;
+  // The host's beats, counted forward only (framework/BeatCounter.h).
+  float beats = 0.0f;
   bool revealOn = false;
 
   // Frame interval: dtPrev is what passes before the measurement use; dt after it.

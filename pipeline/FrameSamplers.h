@@ -1,9 +1,10 @@
-// The fixed texture units of the framework samplers, and the one binder that
+// The fixed texture units of the framework samplers, and the one list that
 // puts a frame's textures on them for the main, pre-pass and state programs.
 #pragma once
 
 #include <cstdint>
 
+#include "ffgl/DrawPath.h"
 #include "pipeline/FrameContext.h"
 
 namespace ffglex {
@@ -34,24 +35,28 @@ struct SamplerSwitches {
   bool motionReveal = false;
 };
 
-// Binds the framework samplers of the role on their units and sets the sampler
-// uniforms (and the texel sizes that go with them) on the bound program; a
-// sampler uniform is set only when its texture is bound. The destructor binds
-// texture 0 on every unit it used, in the frame's fixed order, and leaves unit 0
-// active. The program must be bound for the binder's whole life.
-class ScopedFrameSamplers {
+// The framework samplers of the role: which of the frame's textures go on
+// which units (for the draw's description), and the sampler uniforms (and the
+// texel sizes that go with them) for its program. A sampler uniform is set
+// only when its texture is bound.
+class FrameSamplers {
  public:
-  ScopedFrameSamplers(const ffglex::GlProgram& program, const FrameContext& ctx, SamplerRole role,
-                      const SamplerSwitches& switches);
-  ~ScopedFrameSamplers();
-  ScopedFrameSamplers(const ScopedFrameSamplers&) = delete;
-  ScopedFrameSamplers& operator=(const ScopedFrameSamplers&) = delete;
+  FrameSamplers(const FrameContext& ctx, SamplerRole role, const SamplerSwitches& switches);
+
+  // Puts the textures on their units in the description.
+  void AddTo(ffglex::DrawDescription& d) const;
+  // On the current program.
+  void SetUniforms(const ffglex::GlProgram& program) const;
 
   bool Bound(uint32_t unit) const { return (bound_ >> unit) & 1u; }
 
  private:
   void Bind(uint32_t unit, uint32_t texture);
+  const FrameContext& ctx_;
+  SamplerRole role_;
+  SamplerSwitches switches_;
   uint32_t bound_ = 0;  // one bit per unit
+  uint32_t textures_[ffglex::kFrameworkUnits] = {};
 };
 
 }  // namespace zyk

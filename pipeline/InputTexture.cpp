@@ -2,11 +2,11 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/DrawPath.h"
+
 namespace zyk {
 
-namespace {
-
-bool HasTextureTargetQuery() {
+bool ContextCanAskTextureTarget() {
 #ifdef __EMSCRIPTEN__
   // WebGL 2 has no such question (and no entry point for it).
   return false;
@@ -18,11 +18,9 @@ bool HasTextureTargetQuery() {
 #endif
 }
 
-}  // namespace
-
-bool IsSampleable2DTexture(uint32_t name) {
+bool IsSampleable2DTexture(uint32_t name, bool canAskTarget) {
   if (!glIsTexture(name)) return false;
-  if (HasTextureTargetQuery()) {
+  if (canAskTarget) {
     // Asks without binding: nothing can go wrong in the host's context.
 #ifndef __EMSCRIPTEN__
     GLint target = 0;
@@ -33,12 +31,9 @@ bool IsSampleable2DTexture(uint32_t name) {
   // A 4.1 context has no such question: a trial bind that GL refuses for a
   // texture of another kind. The refusal stays in the error queue, which is
   // the host's and is not read here; the host learns its input was wrong.
-  GLint previous = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  glBindTexture(GL_TEXTURE_2D, name);
+  ffglex::TextureSetupBinding trial(name);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   return static_cast<uint32_t>(bound) == name;
 }
 

@@ -9,6 +9,9 @@ namespace zyk {
 // True for the name of a 2D texture in the current context; false for a name
 // that is no texture (never made, deleted) or a texture of another kind (an
 // array, a cube map, a 3D texture), which every pass's bind would refuse.
-bool IsSampleable2DTexture(uint32_t name);
+// canAskTarget: the context answers the texture-target question (GL 4.5),
+// asked once when GL is set up (a context's version does not change).
+bool IsSampleable2DTexture(uint32_t name, bool canAskTarget);
+bool ContextCanAskTextureTarget();
 
 }  // namespace zyk

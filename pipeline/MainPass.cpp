@@ -1,9 +1,7 @@
 #include "pipeline/MainPass.h"
 
-#include <GL/glew.h>
-
 #include "ffgl/GlShader.h"
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "ffgl/ScreenQuad.h"
 #include "pipeline/MainProgramVariants.h"
 
@@ -21,17 +19,28 @@ uint32_t MainProgramSkips(const FrameParams& params, const MainPassSwitches& swi
 }
 
 void DrawMainPass(const FrameContext& ctx, const ffglex::GlProgram& program, bool isCopy,
-                  const MainPassSwitches& switches, FrameHooks& hooks) {
-  ffglex::ScopedShaderBinding bindProgram(program.name());
-  if (isCopy) hooks.SendKitUniforms(program);
-  if (ctx.mainTarget != MainTarget::kDirect)
-    program.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
-  program.SetFloat("beatClock", ctx.beatClock);
-  ScopedFrameSamplers samplers(program, ctx, SamplerRole::kMain, switches.samplers);
-
-  if (switches.brand) hooks.BrandBind(program.name());
-  hooks.BeforeMainDraw();
-  ctx.quad->Draw();
+                  const MainPassSwitches& switches, FrameHooks& hooks, const RenderTarget* target) {
+  ffglex::DrawDescription d;
+  if (target) {
+    d.Into(target->framebuffer(), ctx.renderWidth, ctx.renderHeight);
+    d.clear = true;
+  } else {
+    d.IntoHost();
+  }
+  d.program = &program;
+  d.quad = ctx.quad;
+  const FrameSamplers samplers(ctx, SamplerRole::kMain, switches.samplers);
+  samplers.AddTo(d);
+  ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
+    if (isCopy) hooks.SendKitUniforms(p);
+    if (ctx.mainTarget != MainTarget::kDirect)
+      p.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
+    p.SetFloat("beatClock", ctx.beatClock);
+    p.SetFloat("beats", ctx.beats);
+    samplers.SetUniforms(p);
+    if (switches.brand) hooks.BrandBind(p.name());
+    hooks.BeforeMainDraw();
+  });
   hooks.AfterMainDraw();
   if (switches.brand) hooks.BrandUnbind();
 }

@@ -1,6 +1,6 @@
 // The main pass: the effect's own program over the full-screen quad, with the
-// framework samplers on their fixed units, into whatever framebuffer the frame
-// bound for it.
+// framework samplers on their fixed units, into the host's framebuffer or the
+// target the frame chose for it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "pipeline/FrameContext.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/FrameSamplers.h"
+#include "pipeline/RenderTarget.h"
 
 namespace ffglex {
 class GlProgram;
@@ -30,8 +31,10 @@ struct MainPassSwitches {
 uint32_t MainProgramSkips(const FrameParams& params, const MainPassSwitches& switches);
 
 // Draws with `program`, which the caller chose: the kit bound the full program
-// and sent it its uniforms, but a copy needs them sent (isCopy).
+// and sent it its uniforms, but a copy needs them sent (isCopy). Into target
+// (cleared first, at the render size) or, without one, into the host's
+// framebuffer at its viewport.
 void DrawMainPass(const FrameContext& ctx, const ffglex::GlProgram& program, bool isCopy,
-                  const MainPassSwitches& switches, FrameHooks& hooks);
+                  const MainPassSwitches& switches, FrameHooks& hooks, const RenderTarget* target);
 
 }  // namespace zyk

@@ -1,19 +1,18 @@
-// The one way an off-screen pass draws: into its target with the viewport at the
-// target's size, its program bound, its textures on units 0, 1, 2, ..., the
-// full-screen quad; afterwards every unit it used holds texture 0, unit 0 is
-// active, no program is bound and the previous framebuffers are back. The
-// caller restores the frame's viewport after its group of passes.
+// How an off-screen pass describes its draw for the draw path
+// (ffgl/DrawPath.h): into its target with the viewport at the target's size,
+// its program, its textures on units 0, 1, 2, ..., the full-screen quad. The
+// main pass, the blit, the debris composite and the builder's first draws
+// describe theirs in the same terms.
 #pragma once
-
-#include <GL/glew.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "ffgl/DrawPath.h"
 #include "ffgl/GlShader.h"
-#include "ffgl/ScopedBindings.h"
 #include "ffgl/ScreenQuad.h"
+#include "pipeline/FrameSamplers.h"
 #include "pipeline/RenderTarget.h"
 
 namespace zyk {
@@ -23,19 +22,13 @@ namespace zyk {
 template <size_t N, typename SetUniforms>
 void DrawPass(uint32_t framebuffer, int32_t width, int32_t height, const ffglex::GlProgram& program,
               const uint32_t (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
-  ffglex::ScopedFBOBinding bindTarget(framebuffer);
-  glViewport(0, 0, width, height);
-  ffglex::ScopedShaderBinding bindProgram(program.name());
-  for (size_t i = 0; i < N; ++i) {
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-    glBindTexture(GL_TEXTURE_2D, textures[i]);
-  }
-  setUniforms(program);
-  quad.Draw();
-  for (size_t i = N; i-- > 0;) {
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-    glBindTexture(GL_TEXTURE_2D, 0);
-  }
+  static_assert(N <= ffglex::kMaxDrawTextures, "more textures than units");
+  ffglex::DrawDescription d;
+  d.Into(framebuffer, width, height);
+  d.program = &program;
+  d.quad = &quad;
+  for (size_t i = 0; i < N; ++i) d.Add(static_cast<uint32_t>(i), textures[i]);
+  ffglex::Draw(d, std::forward<SetUniforms>(setUniforms));
 }
 
 // Into a render target at its own size.
@@ -47,16 +40,19 @@ void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, cons
 }
 
 // For the effect's own programs (pre-pass, state), whose textures go on the
-// framework's fixed units: bindSamplers sets the uniforms and returns the
-// scoped sampler binder, which lives until the quad is drawn.
-template <typename BindSamplers>
+// framework's fixed units.
+template <typename SetUniforms>
 void DrawPassWithSamplers(const RenderTarget& target, const ffglex::GlProgram& program,
-                          const ffglex::ScreenQuad& quad, BindSamplers&& bindSamplers) {
-  ffglex::ScopedFBOBinding bindTarget(target.framebuffer());
-  glViewport(0, 0, target.width(), target.height());
-  ffglex::ScopedShaderBinding bindProgram(program.name());
-  const auto samplers = bindSamplers(program);
-  quad.Draw();
+                          const ffglex::ScreenQuad& quad, const FrameSamplers& samplers, SetUniforms&& setUniforms) {
+  ffglex::DrawDescription d;
+  d.Into(target.framebuffer(), target.width(), target.height());
+  d.program = &program;
+  d.quad = &quad;
+  samplers.AddTo(d);
+  ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
+    setUniforms(p);
+    samplers.SetUniforms(p);
+  });
 }
 
 // The warm-up rule of every temporal pass: history counts only once the counter

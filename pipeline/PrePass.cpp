@@ -27,12 +27,13 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const Frame
   }
   if (size_.width <= 0) return;
 
-  DrawPassWithSamplers(target_, program_, *ctx.quad, [&](const ffglex::GlProgram& p) {
+  const FrameSamplers samplers(ctx, SamplerRole::kPre, switches);
+  DrawPassWithSamplers(target_, program_, *ctx.quad, samplers, [&](const ffglex::GlProgram& p) {
     hooks.SendKitUniforms(p);
     p.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
     p.SetFloat("beatClock", ctx.beatClock);
+    p.SetFloat("beats", ctx.beats);
     p.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
-    return ScopedFrameSamplers(p, ctx, SamplerRole::kPre, switches);
   });
   ctx.preTex = target_.texture();
   ctx.preWidth = size_.width;

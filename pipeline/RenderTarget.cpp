@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "ffgl/TransferFormat.h"
 #include "platform/TextureSize.h"
 
@@ -40,30 +40,30 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   // The GL error flags belong to the host: reading them would swallow errors
   // it left pending. Our calls are judged by what they made instead (the
   // allocated size, the framebuffer's completeness).
-  GLint prevTexture = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
   framebuffer_ = ffglex::MakeFramebuffer();
   texture_ = ffglex::MakeTexture();
   if (!framebuffer_ || !texture_) {
     Release();
     return false;
   }
-  glBindTexture(GL_TEXTURE_2D, texture_.name());
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, ffglex::TransferFormat(format), ffglex::TransferType(format),
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   int madeWidth = 0, madeHeight = 0;
-  const bool sizeKnown = platform::BoundTextureSize(&madeWidth, &madeHeight);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
+  bool sizeKnown = false;
+  {
+    ffglex::TextureSetupBinding bind(texture_.name());
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, ffglex::TransferFormat(format),
+                 ffglex::TransferType(format), nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    sizeKnown = platform::BoundTextureSize(&madeWidth, &madeHeight);
+  }
   // Where the GL cannot tell the size, the framebuffer's completeness judges alone.
   const bool allocated = !sizeKnown || (madeWidth == w && madeHeight == h);
 
   GLenum status = 0;
   {
-    ffglex::ScopedFBOBinding bind(framebuffer_.name());
+    ffglex::FramebufferSetupBinding bind(framebuffer_.name());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.name(), 0);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
@@ -90,13 +90,7 @@ void RenderTarget::Forget() {
 
 void RenderTarget::ClearTransparent() const {
   if (!Exists()) return;
-  GLint vp[4];
-  glGetIntegerv(GL_VIEWPORT, vp);
-  ffglex::ScopedFBOBinding bind(framebuffer_.name());
-  glViewport(0, 0, width_, height_);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glViewport(vp[0], vp[1], vp[2], vp[3]);
+  ffglex::ClearFramebuffer(framebuffer_.name(), width_, height_);
 }
 
 }  // namespace zyk

@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "ffgl/ScopedBindings.h"
+#include "ffgl/DrawPath.h"
 #include "ffgl/ScreenQuad.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/Blit.h"
@@ -42,12 +42,12 @@ void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
   const RenderTarget* t = ref_.Target();
   const ffglex::GlProgram* ready = builder_.Ready(kBlitKey);
   if (!ready) return;
-  const ffglex::GlProgram& blit = *ready;
-  ffglex::ScopedShaderBinding program(blit.name());
-  ffglex::ScopedSamplerActivation unit(0);
-  ffglex::Scoped2DTextureBinding texture(t ? t->texture() : 0);
-  blit.SetInt("src", 0);
-  ctx.quad->Draw();
+  ffglex::DrawDescription d;
+  d.IntoHost();
+  d.program = ready;
+  d.quad = ctx.quad;
+  d.Add(0, t ? t->texture() : 0);
+  ffglex::Draw(d, [](const ffglex::GlProgram& blit) { blit.SetInt("src", 0); });
 }
 
 void ScaledOutput::Release() {

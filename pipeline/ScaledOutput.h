@@ -28,7 +28,7 @@ class ScaledOutput {
   bool BlitReady();
   void NotInUse() { width_ = height_ = 0; }
   const RenderTarget* Target() const { return ref_.Target(); }
-  // Draws the scaled target into the bound framebuffer at the current viewport.
+  // Draws the scaled target into the host's framebuffer at the host's viewport.
   void DrawBlit(const FrameContext& ctx) const;
   void Release();
 

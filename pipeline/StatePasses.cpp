@@ -47,12 +47,13 @@ void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const F
 
   for (int32_t i = 0; i < settings.stateIterations; ++i) {
     NameNewest(ctx);
-    DrawPassWithSamplers(pair_[1 - newest_], program_, *ctx.quad, [&](const ffglex::GlProgram& p) {
+    const FrameSamplers samplers(ctx, SamplerRole::kState, switches);
+    DrawPassWithSamplers(pair_[1 - newest_], program_, *ctx.quad, samplers, [&](const ffglex::GlProgram& p) {
       p.SetInt("stateIter", i);
       hooks.SendKitUniforms(p);
       p.SetVec2("resolution", static_cast<float>(ctx.viewport[2]), static_cast<float>(ctx.viewport[3]));
       p.SetFloat("beatClock", ctx.beatClock);
-      return ScopedFrameSamplers(p, ctx, SamplerRole::kState, switches);
+      p.SetFloat("beats", ctx.beats);
     });
     newest_ = 1 - newest_;
   }

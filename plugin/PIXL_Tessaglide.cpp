@@ -26,6 +26,9 @@ PIXL_Tessaglide::PIXL_Tessaglide() {
   SetupEffect(zyk::kTessaglideFragment, true, kAutoMaterialDigital, kKindFullFrame);
   // Its text's one vol3D call takes Volume_3D as the amount.
   GateVolumeLookOn("Volume_3D");
+  // Last, after the framework's knobs, so that presets stored before it keep their meaning.
+  // Free: Rate counts steps a second of the effect clock; Beat: steps a beat of the host.
+  AddParam(ffglqs::ParamOption::Create("Sync", {"Free", "Beat"}, 0));
 }
 
 PIXL_Tessaglide::~PIXL_Tessaglide() = default;

@@ -2,6 +2,7 @@
 #include "ffgl/PluginInfo.h"
 #include "plugin/PIXL_Tessaglide.h"
 #include "plugin/Thumbnail.h"
+#include "plugin/Version.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ struct Registration {
     text.name = "Zyki Tessaglide";
     text.description = "";
     text.about = "";
-    text.majorVersion = 1;
-    text.minorVersion = 0;
+    text.majorVersion = kPluginMajorVersion;
+    text.minorVersion = kPluginMinorVersion;
     PluginThumbnail thumbnail;
     thumbnail.width = kThumbnailWidth;
     thumbnail.height = kThumbnailHeight;

@@ -13,7 +13,9 @@ inline constexpr const char* kTessaglideFragment = R"GLSL(
 
 vec3 S(vec2 p) { return srcRGB(p); }
 float LU(vec2 p) { return luma(srcRGB(p)); }
-float tick(float r) { return floor(time * r); }
+// The step clock: seconds of the effect clock (Free), or the host's beats (Beat).
+float stepClock() { return Sync > 0.5 ? beats : time; }
+float tick(float r) { return floor(stepClock() * r); }
 float grain(float amt) { return (hash21(gl_FragCoord.xy + fract(time * 13.7) * 97.0) - 0.5) * amt; }
 
 vec3 rgb2hsv(vec3 c) {

@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Makes the picture a host's effect browser shows for the plug-in (FFGL's thumbnail)
-# with our own offline renderer, and writes it as the C++ source the library is built
-# with. The look: the built-in full-frame scene cut into big blocks, most of them
-# thrown, keyed to black and white; the tile is small, so the blocks must be big to read.
+# with our own offline renderer, and writes it as the PNG file the build turns into the
+# library's pixel array (cmake/ThumbnailSource.cmake). The look: the built-in full-frame
+# scene cut into big blocks, most of them thrown, keyed to black and white; the tile is
+# small, so the blocks must be big to read.
 #
-#   scripts/make-thumbnail.sh [--render PATH] [--plugin PATH] [OUT.cpp]
+#   scripts/make-thumbnail.sh [--render PATH] [--plugin PATH] [OUT.png]
 #     --render   zyki-render to use (default build/tools/render/zyki-render)
 #     --plugin   the plug-in library it loads (default build/Zyki_Tessaglide.so)
-#     OUT.cpp    where the source goes (default plugin/ThumbnailPixels.cpp)
+#     OUT.png    where the picture goes (default plugin/Thumbnail.png)
 # The size and look are fixed here; change them here and run the script again.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 render=$root/build/tools/render/zyki-render
 plugin=$root/build/Zyki_Tessaglide.so
-out=$root/plugin/ThumbnailPixels.cpp
+out=$root/plugin/Thumbnail.png
 while [ $# -gt 0 ]; do
   case "$1" in
     --render) render=$2; shift 2 ;;
     --plugin) plugin=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "make-thumbnail: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) out=$1; shift ;;
   esac
@@ -40,16 +41,9 @@ bytes=$(stat -c %s "$work/picture.rgba")
 [ "$bytes" -eq $((width * height * 4)) ] ||
   { echo "make-thumbnail: the picture has $bytes bytes, expected $((width * height * 4))" >&2; exit 1; }
 
-{
-  echo "// Made by scripts/make-thumbnail.sh from the plug-in's own render; run it again"
-  echo "// rather than editing this file."
-  echo '#include "plugin/Thumbnail.h"'
-  echo
-  echo "const unsigned kThumbnailWidth = $width;"
-  echo "const unsigned kThumbnailHeight = $height;"
-  echo "const unsigned char kThumbnailRgba[$bytes] = {"
-  od -An -v -tu1 -w20 "$work/picture.rgba" | awk '{ line = " "; for (i = 1; i <= NF; i++) line = line " " $i ","; print line }'
-  echo "};"
-} > "$work/out.cpp"
-mv "$work/out.cpp" "$out"
+# The build reads the picture with CMake alone, which cannot inflate: pixels stored
+# (deflate level 0) in unfiltered RGBA rows.
+ffmpeg -v error -f rawvideo -pix_fmt rgba -s "${width}x${height}" -i "$work/picture.rgba" \
+  -c:v png -pred none -compression_level 0 -frames:v 1 "$work/out.png"
+mv "$work/out.png" "$out"
 echo "make-thumbnail: ${width}x${height} written to $out"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross-build and its wine tests need on a Debian machine:
-# the MinGW-w64 x86-64 toolchain, wine (64-bit), Xvfb, CMake, and a deb-src entry so
-# that GLEW's and libspng's source packages can be fetched. Safe to run again; quiet when nothing is missing.
+# the MinGW-w64 x86-64 toolchain, wine (64-bit), Xvfb, CMake, pandoc and zip for the release
+# package, and a deb-src entry so that GLEW's and libspng's source packages can be fetched.
+# Safe to run again; quiet when nothing is missing.
 set -euo pipefail
 
 packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev cmake make)
 # The Windows renderer: zlib for Windows, and CLI11's headers (header-only, so the
 # Linux package serves); libspng is built from its source package like GLEW.
 packages+=(libz-mingw-w64-dev libcli11-dev)
+# The release package (scripts/package.sh): the guide as one HTML page, the zip, and
+# GLEW's licence text from its Debian package.
+packages+=(pandoc zip unzip libglew-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

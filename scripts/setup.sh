@@ -8,6 +8,8 @@ packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa
           clang libclang-rt-14-dev)  # the sanitizer build and the libFuzzer target
 # The reference GLSL compiler: every program text is checked in both dialects.
 packages+=(glslang-tools)
+# The GL census of a steady frame (scripts/gl-census.sh) records the calls.
+packages+=(apitrace)
 # The offline renderer: PNG files, the command line, video through the ffmpeg
 # program, and the contact sheet's labels.
 packages+=(libspng-dev libcli11-dev ffmpeg libfreetype-dev libfontconfig-dev fonts-dejavu-core)

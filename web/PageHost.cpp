@@ -38,7 +38,9 @@ enum StartResult : int {
   kNoInstance = 4,
 };
 
-constexpr double kBpm = 120;  // the offline renderer's default tempo
+// The tempo the page starts at: the offline renderer's default. The field
+// takes what the renderer's --bpm takes.
+constexpr double kStartBpm = 120, kMaxBpm = 999;
 
 struct Page {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -51,6 +53,8 @@ struct Page {
   zrender::Image scene;
   std::vector<uint8_t> readBack;
   std::string text;  // the last text handed to the script
+  // The page's transport: a tempo change keeps the bar phase where it was.
+  zhost::TempoTrack tempo{kStartBpm};
 };
 
 Page g;
@@ -258,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE double zw_frame(double hostSeconds) {
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   g.lib->SetTime(g.instance, hostSeconds);
-  g.lib->SetBeat(g.instance, static_cast<float>(kBpm), static_cast<float>(zhost::BarPhase(hostSeconds, kBpm)));
+  g.lib->SetBeat(g.instance, static_cast<float>(g.tempo.Bpm()), static_cast<float>(g.tempo.Phase(hostSeconds)));
   const double start = emscripten_get_now();
   const FFResult r = g.lib->Process(g.instance, g.input, static_cast<uint32_t>(g.inputWidth),
                                     static_cast<uint32_t>(g.inputHeight), static_cast<uint32_t>(g.inputWidth),
@@ -268,6 +272,15 @@ EMSCRIPTEN_KEEPALIVE double zw_frame(double hostSeconds) {
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   const double ms = emscripten_get_now() - start;
   return r == FF_SUCCESS ? ms : -1;
+}
+
+// A new tempo from the host time on, with a beat there when onBeat is set (a
+// tap); a tempo not above 0 and up to 999 is refused. The tempo in use afterwards.
+EMSCRIPTEN_KEEPALIVE double zw_tempo(double hostSeconds, double bpm, int onBeat) {
+  if (!std::isfinite(hostSeconds)) return g.tempo.Bpm();
+  if (std::isfinite(bpm) && bpm > 0 && bpm <= kMaxBpm) g.tempo.SetBpm(hostSeconds, bpm);
+  if (onBeat) g.tempo.PutBeatAt(hostSeconds);
+  return g.tempo.Bpm();
 }
 
 EMSCRIPTEN_KEEPALIVE int zw_gl_error() { return static_cast<int>(glGetError()); }

@@ -1,8 +1,9 @@
 // The page around the plug-in: loads the WebAssembly build, builds the
 // parameter panel from the plug-in's own list, feeds frames from the built-in
 // scene, the camera or a clip at the page's clock, and shows the frame rate.
-// ?scene=figure|fullframe and ?set=Name=Value,... set the starting state (what
-// "Copy link" writes); ?size=WxH the drawing size; ?clip=URL plays a clip instead;
+// ?scene=figure|fullframe, ?set=Name=Value,... and ?bpm=N (through the BPM
+// field) set the starting state (what "Copy link" writes); ?size=WxH the
+// drawing size; ?clip=URL plays a clip instead;
 // ?test=N renders N frames on a fixed clock and posts the pixels to the serving
 // test harness instead of running live (&churn adds rounds of knobs moved every
 // frame and size changes and counts the GL objects after each; &look=NAME picks
@@ -97,6 +98,7 @@
       scene: w('zw_scene', null, ['number', 'number']),
       video: w('zw_video', 'number', ['number', 'number']),
       frame: w('zw_frame', 'number', ['number']),
+      tempo: w('zw_tempo', 'number', ['number', 'number', 'number']),
       glError: w('zw_gl_error', 'number', []),
       read: w('zw_read', 'number', []),
       objects: w('zw_gl_objects', 'number', []),
@@ -114,6 +116,7 @@
       if (problem) say('?set: ' + problem);
     }
     buildPanel();
+    if (query.has('bpm')) typeTempo(query.get('bpm'));
     const looksReady = loadLooks();
     const clip = query.get('clip');
     if (clip && testFrames) {
@@ -323,6 +326,7 @@
     const q = new URLSearchParams();
     q.set('scene', sceneKind ? 'fullframe' : 'figure');
     if (items.length) q.set('set', items.join(','));
+    if (tempo !== startTempo) q.set('bpm', String(tempo));
     // Commas and equals signs read fine in a query value and keep the link legible.
     return `${location.origin}${location.pathname}?${q.toString().replace(/%2C/g, ',').replace(/%3D/g, '=')}`;
   }
@@ -529,6 +533,40 @@
     if (file) loadClip(URL.createObjectURL(file), file.name);
   });
 
+  // ---- the beat: the page's transport sends the tempo and the bar phase of
+  // its clock with every frame (four beats to the bar: FFGL has no time signature)
+  const startTempo = 120;
+  let tempo = startTempo;
+  let lastSeconds = 0; // the host time of the last frame: tempo changes start there
+  const bpmField = el('bpm');
+
+  // From the host time of the last frame on; the field shows the tempo in use
+  // (a value the plug-in's host refuses puts the last one back).
+  function setTempo(bpm, onBeat) {
+    tempo = api.tempo(lastSeconds, bpm, onBeat ? 1 : 0);
+    bpmField.value = String(Math.round(tempo * 10) / 10);
+  }
+  bpmField.addEventListener('change', () => { if (api) setTempo(parseFloat(bpmField.value), false); });
+
+  // As a performer types a tempo: into the field, then its change event.
+  function typeTempo(text) {
+    bpmField.value = text;
+    bpmField.dispatchEvent(new Event('change'));
+  }
+
+  // Taps more than 2 s apart start again; the tempo of the last eight, and a beat on the last tap.
+  const taps = [];
+  el('tap').addEventListener('click', () => {
+    const now = performance.now();
+    if (taps.length && now - taps[taps.length - 1] > 2000) taps.length = 0;
+    taps.push(now);
+    if (taps.length > 8) taps.shift();
+    if (taps.length < 2 || !api) return;
+    const beatMs = (taps[taps.length - 1] - taps[0]) / (taps.length - 1);
+    lastSeconds = testFrames ? lastSeconds : (now - t0) / 1000;
+    setTempo(Math.round(600000 / beatMs) / 10, true);
+  });
+
   // ---- live frames at the page's clock
   const t0 = performance.now();
   // The figures shown are of measured frames only (a failed frame has no cost
@@ -546,6 +584,7 @@
 
   function liveFrame(now) {
     const seconds = (now - t0) / 1000;
+    lastSeconds = seconds;
     let fed = false;
     if (source === 'video' && video.readyState >= 2) fed = api.video(video.videoWidth, video.videoHeight) === 1;
     if (!fed) api.scene(sceneKind, seconds);
@@ -601,6 +640,7 @@
     const msEach = [];
     for (let f = 0; f < testFrames; f++) {
       api.scene(sceneKind, f / fps);
+      lastSeconds = f / fps;
       const ms = api.frame(f / fps);
       if (ms < 0) problems.push(`the plug-in failed frame ${f}`);
       msEach.push(Math.max(0, ms));

@@ -13,6 +13,7 @@ uniform vec2 maxUV;
 uniform sampler2D maskField;
 uniform vec2 fieldTexel;
 uniform float beatClock;
+uniform float beats;
 uniform sampler2D motionField;
 uniform sampler2D physField;
 uniform sampler2D stateTex;

@@ -5,6 +5,10 @@
 // (Inertia, Studio_3D, Motion_Mode, Motion) exist only when the switch is on.
 // The FX_SKIP_ switches leave a block out of a copy of the program used in frames
 // whose parameters switch that block off anyway (pipeline/MainProgramVariants).
+// brandScreen, the brand overlay's entry, is defined in no text of this library:
+// FX_BRAND is always 0 here, so the call is never compiled. An effect that sets
+// brandEnabled supplies the function in its own fragment text and binds what it
+// samples in its BrandBind hook.
 #pragma once
 
 namespace zyk {

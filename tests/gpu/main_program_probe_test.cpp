@@ -126,7 +126,8 @@ constexpr const char* kTessaglideParameters =
     "uniform float Rate;\n"
     "uniform bool Invert;\n"
     "uniform float Volume_3D;\n"
-    "uniform float Mix;\n";
+    "uniform float Mix;\n"
+    "uniform float Sync;\n";
 
 TEST(TessaglideText, KeepsTheFrameworkContract) {
   const std::string text = zyk::kTessaglideFragment;
@@ -225,6 +226,11 @@ TEST_F(MainProgramProbe, TessaglideMovesWholeBlocksOnTheClock) {
 
   EXPECT_EQ(ReadOffsets(probe_, {{"time", 3.4f}}), step6) << "same clock step";
   EXPECT_NE(ReadOffsets(probe_, {{"time", 3.6f}}), step6) << "next clock step";
+  // Sync on Beat: the same step from the host's beats, whatever the effect clock says.
+  EXPECT_EQ(ReadOffsets(probe_, {{"Sync", 1.0f}, {"beats", 3.3f}, {"time", 51.9f}}), step6) << "beats 3.3";
+  EXPECT_EQ(ReadOffsets(probe_, {{"Sync", 1.0f}, {"beats", 3.6f}, {"time", 3.3f}}),
+            ReadOffsets(probe_, {{"time", 3.6f}}))
+      << "beats 3.6";
   EXPECT_EQ(ReadOffsets(probe_, {{"time", 3.3f}, {"Rate", 0.0f}}),
             ReadOffsets(probe_, {{"time", 97.1f}, {"Rate", 0.0f}}))
       << "Rate 0 never changes the pattern";

@@ -101,11 +101,12 @@ TEST_F(Codes, TextsCopiedIntoHostBuffersEndInANul) {
 
 TEST(Prototype, DeinitialiseThenAskAgainMakesANewOne) {
   const auto& lib = ztest::Plugin();
-  EXPECT_EQ(lib.NumParameters(), 22u);
+  EXPECT_EQ(lib.NumParameters(), 23u);
   EXPECT_EQ(lib.Deinitialise(), FF_SUCCESS);
   EXPECT_EQ(lib.Deinitialise(), FF_SUCCESS) << "twice is harmless";
-  EXPECT_EQ(lib.NumParameters(), 22u);
+  EXPECT_EQ(lib.NumParameters(), 23u);
   EXPECT_EQ(lib.ParameterName(21), "Render_Scale");
+  EXPECT_EQ(lib.ParameterName(22), "Sync");
   EXPECT_FLOAT_EQ(lib.ParameterDefault(1), 0.08f);
 }
 

@@ -69,7 +69,7 @@ TEST(Description, SetLogCallbackIsExportedAndHarmless) {
   ASSERT_TRUE(lib.HasSetLogCallback());
   lib.SetLogCallback(nullptr);
   lib.SetLogCallback([](const char*) { FAIL() << "the plug-in never logs to the host"; });
-  EXPECT_EQ(lib.NumParameters(), 22u);
+  EXPECT_EQ(lib.NumParameters(), 23u);
   lib.SetLogCallback(nullptr);
 }
 

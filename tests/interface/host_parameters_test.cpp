@@ -46,6 +46,8 @@ const std::vector<ExpectedParam> kExpected = {
     {"Mask_Source", FF_TYPE_OPTION, 0, 0, 1, {"Alpha (ZykAlpha)", "Luma Key"}, "Mask Source"},
     {"Luma_Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}, "Luma Key"},
     {"Render_Scale", FF_TYPE_OPTION, 0, 0, 1, {"Auto", "Full", "75%", "50%"}, "Render Scale"},
+    // Last, so that presets stored with the 22 above keep their meaning.
+    {"Sync", FF_TYPE_OPTION, 0, 0, 1, {"Free", "Beat"}, "Sync"},
 };
 
 class Parameters : public ::testing::Test {
@@ -90,13 +92,13 @@ TEST_F(Parameters, PanelMatchesTheListInOrder) {
 TEST_F(Parameters, IndexOutsideTheListGetsUnitRangeAndFailures) {
   const auto& lib = ztest::Plugin();
   float lo = -1, hi = -1;
-  ASSERT_TRUE(lib.ParameterRange(22, &lo, &hi));
+  ASSERT_TRUE(lib.ParameterRange(23, &lo, &hi));
   EXPECT_EQ(lo, 0.0f);
   EXPECT_EQ(hi, 1.0f);
-  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_NAME, FFMixedFromUInt(22)), FF_FAIL);
-  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_TYPE, FFMixedFromUInt(22)), FF_FAIL);
-  EXPECT_EQ(lib.SetFloat(instance_, 22, 0.5f), FF_FAIL);
-  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER, FFMixedFromUInt(22), instance_), FF_FAIL);
+  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_NAME, FFMixedFromUInt(23)), FF_FAIL);
+  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_TYPE, FFMixedFromUInt(23)), FF_FAIL);
+  EXPECT_EQ(lib.SetFloat(instance_, 23, 0.5f), FF_FAIL);
+  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER, FFMixedFromUInt(23), instance_), FF_FAIL);
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_DISPLAY, FFMixedFromUInt(1000), instance_), FF_FAIL);
   GetParameterElementNameStruct beyond{15, 12};
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(&beyond)), FF_FAIL);
@@ -141,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCase{"bool NaN is off", 4, kNaN, 0.0f, "Off"},
                       SetCase{"option label", 21, 3.0f, 3.0f, "50%"},
                       SetCase{"option last label", 15, 11.0f, 11.0f, "Digital"},
+                      SetCase{"last parameter", 22, 1.0f, 1.0f, "Beat"},
+                      SetCase{"last parameter at label count", 22, 2.0f, 0.0f, "Free"},
                       SetCase{"option at label count", 21, 4.0f, 0.0f, "Auto"},
                       SetCase{"option far beyond", 15, 1e9f, 0.0f, "None"},
                       SetCase{"option negative", 18, -1.0f, 0.0f, "Full Frame"},

@@ -20,6 +20,10 @@ recording of the live frames must be a WebM file that ffmpeg decodes to frames
 of the canvas size; the status line must show figures from the live frames;
 and every knob must move on a key.
 
+The BPM field: with Sync on Beat, a tempo typed into it (?bpm= types it) must
+give the canvas the native render at that --bpm gives, one unlike the native
+render at the page's starting 120, and the copied link must carry it.
+
 Then a run with a clip the browser cannot play must show the page's message
 and go on with the scene, and a run without WebGL 2 must show the page's
 one-line message; neither may leave anything in the console.
@@ -54,6 +58,10 @@ FUTURE_KNOB = "Future_Knob"
 SAME_PAGE_MEAN_LIMIT = 0.5
 OFF_LEVEL = 32
 OFF_LIMIT = 0.02
+# The tempo run: Rate 10 steps a tenth of a beat, so that the 8 frames at 30
+# frames a second end on step 6 at 174 BPM and on step 4 at 120.
+TEMPO_BPM = 174
+TEMPO_SET = ["Sync=Beat", "Rate=10", "Amount=0.9"]
 
 # name, scene, --set list
 PRESETS = [
@@ -138,11 +146,13 @@ def open_page(url, results, profile, extra_flags, timeout):
     return (json.loads(body) if body else None), console
 
 
-def native_last_frame(render, scene, size, frames, settings, work):
+def native_last_frame(render, scene, size, frames, settings, work, bpm=None):
     out = os.path.join(work, "native")
     shutil.rmtree(out, ignore_errors=True)
     cmd = [render, "--scene", scene, "--size", size, "--frames", str(frames), "--fps", "30", "--quiet",
            "--out", out]
+    if bpm is not None:
+        cmd += ["--bpm", str(bpm)]
     for s in settings:
         cmd += ["--set", s]
     summary = subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
@@ -285,6 +295,40 @@ def showroom(base, o, results, render, work):
     return problems
 
 
+def tempo_field(base, o, results, render, work):
+    """A tempo typed into the BPM field drives the steps as the renderer's --bpm does."""
+    url = "%s?test=%d&size=%s&scene=fullframe&set=%s&bpm=%d" % (base, o.frames, o.size, ",".join(TEMPO_SET),
+                                                                 TEMPO_BPM)
+    page, console = open_page(url, results, os.path.join(work, "profile-tempo"), [], o.timeout)
+    problems = page_problems(page, console, o.timeout)
+    lines = []
+    if page and page.get("started"):
+        ours = page_straight(base64.b64decode(page["pixels"]), page["width"], page["height"])
+        native, _ = native_last_frame(render, "fullframe", o.size, o.frames, TEMPO_SET, work, TEMPO_BPM)
+        mean, off = compare(ours, native)
+        lines.append("BPM field at %d against the native render at --bpm %d: mean |diff| %.2f, pixels off by >%d: "
+                     "%.2f%%" % (TEMPO_BPM, TEMPO_BPM, mean, OFF_LEVEL, 100 * off))
+        if len(native) != len(ours) or mean > MEAN_LIMIT or off > OFF_LIMIT:
+            problems.append("the canvas at %d BPM differs from the native render at that tempo (mean %.2f, %.2f%% off)"
+                            % (TEMPO_BPM, mean, 100 * off))
+        start, _ = native_last_frame(render, "fullframe", o.size, o.frames, TEMPO_SET, work, 120)
+        mean, off = compare(ours, start)
+        lines.append("against the native render at --bpm 120: mean |diff| %.2f, pixels off by >%d: %.2f%%" % (
+            mean, OFF_LEVEL, 100 * off))
+        if mean <= MEAN_LIMIT and off <= OFF_LIMIT:
+            problems.append("the tempo typed in changed nothing: the canvas matches the native render at 120 BPM")
+        link = page.get("link", "")
+        lines.append("copied link: %s" % link[link.find("?"):])
+        if urllib.parse.parse_qs(urllib.parse.urlsplit(link).query).get("bpm") != [str(TEMPO_BPM)]:
+            problems.append("the link does not carry the tempo: %s" % link)
+    print("%-26s %s" % ("bpm-field", "" if not problems else "FAILED"))
+    for line in lines:
+        print("    " + line)
+    for p in problems:
+        print("    " + p)
+    return problems
+
+
 def main():
     # Stopped from outside (a timeout), still close the browser it opened.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -294,7 +338,8 @@ def main():
     ap.add_argument("--size", default="320x180")
     ap.add_argument("--frames", type=int, default=8)
     ap.add_argument("--timeout", type=float, default=300)
-    ap.add_argument("--only", help="run only the preset of this name, or 'showroom' (and the message checks)")
+    ap.add_argument("--only", help="run only the preset of this name, 'showroom' or 'bpm-field' (and the message "
+                    "checks)")
     o = ap.parse_args()
     width, height = (int(v) for v in o.size.split("x"))
 
@@ -347,6 +392,8 @@ def main():
 
         if not o.only or o.only == "showroom":
             failures += showroom(base, o, results, o.render, work)
+        if not o.only or o.only == "bpm-field":
+            failures += tempo_field(base, o, results, o.render, work)
 
         # A clip the browser cannot play (the page's own style sheet): a message,
         # the built-in scene goes on, nothing in the console.

@@ -121,7 +121,7 @@ void Declare(CLI::App& app, Options& o, Raw& raw) {
   app.add_option("--fps", raw.fps, "frames per second (default 30, or the clip's rate)")
       ->type_name("F")
       ->check(Check(FpsRule));
-  app.add_option("--bpm", raw.bpm, "tempo sent as beat info (default 120)")->type_name("B")->check(Check(BpmRule));
+  app.add_option("--bpm", raw.bpm, "tempo sent with each frame's bar phase, four beats to the bar (default 120)")->type_name("B")->check(Check(BpmRule));
   app.add_option("--set", raw.sets,
                  "set a parameter by name, display name or index; repeatable. Switches take true/false/1/0, "
                  "options a label or an index")

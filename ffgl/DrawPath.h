@@ -1,0 +1,125 @@
+// The one way anything is drawn: a description of the draw (where it lands,
+// the viewport, the program, the textures on their units), issued by Draw. It
+// binds only what differs from what the host call already bound, leaves
+// bound whatever the next draw may need again, and texture 0 on every unit a
+// draw no longer reads; the host call's guard unbinds the rest and puts the
+// host's own pieces back. Outside a host call (tests, tools) a draw brings
+// its own guard, so it leaves the state as it found it.
+//
+// Every glUseProgram, glBindFramebuffer, glBindTexture, glActiveTexture and
+// glViewport of the plug-in is here or in the guard.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "ffgl/GlShader.h"
+#include "ffgl/HostStateGuard.h"
+#include "ffgl/KnownBindings.h"
+#include "ffgl/ScreenQuad.h"
+
+namespace ffglex {
+
+struct TextureOnUnit {
+  uint32_t unit = 0;
+  uint32_t texture = 0;
+};
+
+// At most this many textures in one draw (the framework's units).
+inline constexpr size_t kMaxDrawTextures = kFrameworkUnits;
+
+struct DrawDescription {
+  // The host's framebuffer, as the host call found it, or one of ours.
+  bool intoHostFramebuffer = false;
+  uint32_t framebuffer = 0;
+  // With the host's framebuffer, the host's viewport unless useHostViewport is false.
+  bool useHostViewport = true;
+  int32_t viewport[4] = {};
+  // Cleared to transparent black before the draw.
+  bool clear = false;
+  const GlProgram* program = nullptr;
+  TextureOnUnit textures[kMaxDrawTextures] = {};
+  size_t textureCount = 0;
+  const ScreenQuad* quad = nullptr;
+
+  void Into(uint32_t target, int32_t width, int32_t height) {
+    intoHostFramebuffer = false;
+    framebuffer = target;
+    viewport[0] = viewport[1] = 0;
+    viewport[2] = width;
+    viewport[3] = height;
+  }
+  void IntoHost() { intoHostFramebuffer = true; }
+  void Add(uint32_t unit, uint32_t texture) {
+    if (textureCount < kMaxDrawTextures) textures[textureCount++] = {unit, texture};
+  }
+};
+
+namespace detail {
+// Binds the description's framebuffer, viewport, program and textures.
+void PrepareDraw(const DrawDescription& d);
+// The quad.
+void IssueDraw(const DrawDescription& d);
+}  // namespace detail
+
+// Issues the draw; setUniforms(program) runs with the program current and the
+// textures bound, just before the quad is drawn.
+template <typename SetUniforms>
+void Draw(const DrawDescription& d, SetUniforms&& setUniforms) {
+  if (!CurrentBindings().known) {
+    HostStateGuard standalone;
+    Draw(d, std::forward<SetUniforms>(setUniforms));
+    return;
+  }
+  detail::PrepareDraw(d);
+  setUniforms(*d.program);
+  detail::IssueDraw(d);
+}
+
+// Makes program current for sending uniforms outside a draw (the kit's
+// uniforms at the start of a frame).
+void UseProgram(uint32_t program);
+
+// Binds framebuffer for drawing (attaching, clearing, checking completeness).
+void BindDrawFramebuffer(uint32_t framebuffer);
+// Puts the draw framebuffer back to the one the host call found.
+void BindHostDrawFramebuffer();
+
+// The host's viewport as the host call found it.
+const int32_t* HostViewport();
+// The host's framebuffer and viewport, for an effect's hook between passes.
+void UseHostFramebufferAndViewport();
+
+// Clears a framebuffer of ours, width x height, to transparent black.
+void ClearFramebuffer(uint32_t framebuffer, int32_t width, int32_t height);
+
+// A texture bound on the active unit for setting it up (its storage, its
+// sampling state), and the unit's known texture back when the scope ends.
+class TextureSetupBinding {
+ public:
+  explicit TextureSetupBinding(uint32_t texture);
+  ~TextureSetupBinding();
+  TextureSetupBinding(const TextureSetupBinding&) = delete;
+  TextureSetupBinding& operator=(const TextureSetupBinding&) = delete;
+
+ private:
+  uint32_t previous_ = 0;
+};
+
+// A framebuffer of ours bound for drawing while it is set up (attached,
+// checked), and the previous one back when the scope ends.
+class FramebufferSetupBinding {
+ public:
+  explicit FramebufferSetupBinding(uint32_t framebuffer);
+  ~FramebufferSetupBinding();
+  FramebufferSetupBinding(const FramebufferSetupBinding&) = delete;
+  FramebufferSetupBinding& operator=(const FramebufferSetupBinding&) = delete;
+
+ private:
+  uint32_t previous_ = 0;
+  bool restoreByRead_ = false;
+  int32_t previousRead_ = 0;
+};
+
+}  // namespace ffglex

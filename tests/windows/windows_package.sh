@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The performer's download as a performer gets it. In a clone of this repository (so the
+# working tree's own changes do not matter), scripts/package.sh must package a clean tree,
+# refuse one with a changed plug-in source, and package it with --allow-dirty. The clean
+# zip, unpacked, must hold exactly the DLL it was given, which passes the loader checks,
+# describes itself under wine as the Linux library does with the version the zip is named
+# for, and renders the frames the Linux library renders; the guide page with every picture
+# and file it names; the read-me; the licence texts; and checksums that match.
+#
+#   windows_package.sh <source dir> <dll> <wine prefix> <linux probe> <windows probe.exe>
+#                    <linux renderer> <linux library> <windows renderer.exe> <frame diff> <work dir>
+set -euo pipefail
+
+src=$1 dll=$2 prefix=$3 linux_probe=$4 windows_probe=$5
+linux_render=$6 linux_lib=$7 windows_render=$8 frame_diff=$9 work=${10}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# --- The script, run on a clone with this tree's package script.
+git clone -q "$src" "$work/clone"
+cp "$src/scripts/package.sh" "$work/clone/scripts/package.sh"
+package() { "$work/clone/scripts/package.sh" --dll "$dll" --out "$work/$1" "${@:2}" > "$work/$1.log" 2>&1; }
+package clean || { cat "$work/clean.log"; fail "a clean tree was not packaged"; }
+zips=("$work"/clean/*.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || { echo "FAIL: no zip in $work/clean"; exit 1; }
+zip_path=${zips[0]}
+(cd "$work/clean" && sha256sum -c --quiet "$(basename "$zip_path").sha256") || fail "the zip's .sha256 does not match it"
+
+echo "// a change not committed" >> "$work/clone/plugin/Registration.cpp"
+if package dirty; then
+  fail "a tree with an uncommitted change to plugin/Registration.cpp was packaged"
+else
+  grep -q "plugin/Registration.cpp" "$work/dirty.log" || fail "the refusal does not name the changed file: $(cat "$work/dirty.log")"
+  compgen -G "$work/dirty/*.zip" > /dev/null && fail "a refused package still left a zip"
+fi
+package allowed --allow-dirty || { cat "$work/allowed.log"; fail "--allow-dirty did not package the changed tree"; }
+unzip -p "$work"/allowed/*.zip '*/README.txt' 2> /dev/null | grep -q "with uncommitted changes" ||
+  fail "the read-me of a package from a changed tree does not say so"
+
+# --- What is inside.
+unzip -q "$zip_path" -d "$work/unpacked"
+tops=$(ls "$work/unpacked")
+[ "$tops" = "$(basename "$zip_path" .zip)" ] || fail "the zip's top folder is '$tops', expected the zip's name"
+pkg=$work/unpacked/$tops
+for f in Zyki_Tessaglide.dll guide.html README.txt SHA256SUMS licences/GLEW.txt licences/GCC-runtime.txt \
+         licences/MinGW-w64-runtime.txt; do
+  [ -s "$pkg/$f" ] || fail "$f is missing or empty"
+done
+cmp -s "$dll" "$pkg/Zyki_Tessaglide.dll" || fail "the packaged DLL is not the one given"
+(cd "$pkg" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
+listed=$(sed 's/^[0-9a-f]*  //' "$pkg/SHA256SUMS" | LC_ALL=C sort)
+present=$(cd "$pkg" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort)
+[ "$listed" = "$present" ] || fail "SHA256SUMS does not list exactly the package's files"
+grep -q "Milan Ikits" "$pkg/licences/GLEW.txt" || fail "licences/GLEW.txt is not GLEW's licence"
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$pkg/licences/GCC-runtime.txt" || fail "licences/GCC-runtime.txt lacks the runtime exception"
+grep -q "mingw-w64" "$pkg/licences/MinGW-w64-runtime.txt" || fail "licences/MinGW-w64-runtime.txt is not MinGW-w64's licence"
+grep -q "OpenGL 4.1" "$pkg/README.txt" || fail "the read-me does not name OpenGL 4.1"
+
+# Every file the guide page loads or links to is inside; nothing is fetched from elsewhere.
+grep -q "<link" "$pkg/guide.html" && fail "the guide page loads a stylesheet from outside"
+names=$(grep -o -E '(src|href)="[^"]*"' "$pkg/guide.html" | sed -E 's/^[a-z]+="//; s/"$//' | sort -u)
+pictures=0
+while read -r target; do
+  [ -n "$target" ] || continue
+  case "$target" in
+    http://* | https://* | mailto:* | '#'*) continue ;;
+  esac
+  [ -f "$pkg/$target" ] || fail "the guide names $target, which is not in the package"
+  case "$target" in *.png | *.gif | *.jpg | *.webp) pictures=$((pictures + 1)) ;; esac
+done <<< "$names"
+grep -q -E 'src="[a-z]+:' "$pkg/guide.html" && fail "the guide page loads something from outside the package"
+echo "guide: $pictures pictures, all inside"
+[ $pictures -ge 1 ] || fail "the guide page shows no picture"
+
+# --- The DLL as the Windows tests check it: its exports and imports, then under wine.
+"$here/check-dll-exports.sh" x86_64-w64-mingw32-objdump "$pkg/Zyki_Tessaglide.dll" || fail "the DLL's exports or imports"
+env -u DISPLAY "$linux_probe" describe "$linux_lib" > "$work/linux-describe.txt" || fail "the Linux probe"
+"$here/wine-run.sh" "$prefix" "$windows_probe" describe "$pkg/Zyki_Tessaglide.dll" | tr -d '\r' > "$work/windows-describe.txt" ||
+  fail "the Windows probe under wine"
+diff -u "$work/linux-describe.txt" "$work/windows-describe.txt" || fail "the packaged DLL describes itself differently"
+version=$(sed -n 's/^version: //p' "$work/windows-describe.txt")
+case "$(basename "$zip_path")" in
+  "Zyki_Tessaglide-$version-win64.zip") echo "version: $version, as the zip's name says" ;;
+  *) fail "the DLL reports version '$version', the zip is $(basename "$zip_path")" ;;
+esac
+"$here/compare-frames.sh" "$prefix" "$linux_render" "$linux_lib" "$windows_render" "$pkg/Zyki_Tessaglide.dll" \
+  "$frame_diff" "$work/frames" 3 --size 96x54 --scene fullframe || fail "the packaged DLL's frames under wine"
+
+[ $failures -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "OK: $(basename "$zip_path")"
