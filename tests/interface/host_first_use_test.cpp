@@ -5,11 +5,14 @@
 // feature's own start (no debris yet; the scaled picture drawn direct at full
 // size while the blit builds) — and shows it
 // exactly as a run whose programs were all ready from the start shows that
-// look. Every program the instance draws had a warm-up draw first.
+// look. Every program the instance draws had a warm-up draw first. A CTest
+// variant runs it with the extension hidden: programs compiled in frames of
+// their own, the same rule.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +74,11 @@ const std::vector<Turn>& Sweep() {
 }
 
 constexpr int kW = 96, kH = 54;
+
+bool ExtensionHidden() {
+  const char* o = std::getenv("MESA_EXTENSION_OVERRIDE");
+  return o && std::string(o).find("-GL_KHR_parallel_shader_compile") != std::string::npos;
+}
 // After the sweep: frames until every program is in use, then a few more.
 constexpr int kMostFramesToSettle = 90, kSettledFrames = 3;
 
@@ -103,7 +111,7 @@ struct Frame {
 struct SlowRun {
   std::vector<Frame> frames;
   std::vector<ztest::ProgramDraws> programs;
-  int waits = 0, drawsInFrames = 0;
+  int waits = 0, drawsInFrames = 0, completionQueries = 0;
   std::string waitsSeen;
 };
 
@@ -142,6 +150,7 @@ SlowRun RunSlow(int notYet) {
     driver.CountWaits(false);
   }
   run.waits = driver.waits();
+  run.completionQueries = driver.completionQueries();
   run.waitsSeen = driver.Describe();
   run.drawsInFrames = driver.drawsInFrames();
   run.programs = driver.DrawnPrograms();
@@ -182,7 +191,12 @@ class FirstUse : public ::testing::TestWithParam<int> {};
 
 TEST_P(FirstUse, EveryFrameShowsTheNewLookTheOldLookOrTheFeaturesOwnStart) {
   const SlowRun& run = SlowRunWith(GetParam());
-  EXPECT_EQ(run.waits, 0) << run.waitsSeen;
+  if (ExtensionHidden()) {
+    // Built synchronously, a program a frame: nothing asks whether one is complete.
+    EXPECT_EQ(run.completionQueries, 0);
+  } else {
+    EXPECT_EQ(run.waits, 0) << run.waitsSeen;
+  }
   ASSERT_FALSE(run.frames.empty());
   // The rule, frame by frame, on what was drawn.
   ztest::FrameLook previous;
