@@ -91,6 +91,19 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
   Draw(d, [&](const GlProgram& p) {
     for (size_t i = 0; i < samplers.size(); ++i) p.SetInt(samplers[i].c_str(), static_cast<int>(i));
   });
+  // Every sampler back on unit 0, where a linked program starts: a real draw
+  // that leaves one unset (a field that is absent) finds it as it would have
+  // without the warm-up.
+  auto samplersToUnitZero = [&] {
+    UseProgram(program.name());
+    for (const std::string& s : samplers) program.SetInt(s.c_str(), 0);
+  };
+  if (CurrentBindings().known) {
+    samplersToUnitZero();
+  } else {
+    HostStateGuard standalone;  // outside a host call: the program binding goes back too
+    samplersToUnitZero();
+  }
   // The look-alikes go now: no unit may keep a name that is about to be deleted.
   UnbindUsedUnits();
 }
