@@ -45,7 +45,8 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   void Release() override;
 
   // Extension points for effects; empty here. All but AfterAnalysis are frame
-  // hooks: the main pass calls them.
+  // hooks: the main pass calls them. Fixed by the framework's design: effects
+  // of the family override these names, so they keep them.
   void BeforeMainDraw() override {}
   void AfterMainDraw() override {}
   virtual void AfterAnalysis() {}
@@ -59,7 +60,8 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   // The parameter's value, or fallback when no parameter has that name.
   float ParamValue(const char* name, float fallback) const;
 
-  // Switches, constant after setup.
+  // Switches, constant after setup. Fixed by the framework's design: effects
+  // set motionReveal, genericInertia and autoMaterial by these names.
   int autoMaterial = 0;
   bool motionReveal = false;
   bool motionEnabled = false;
@@ -77,7 +79,8 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   const zyk::MemorySettings& Memory() const { return memory_; }
 
  protected:
-  // Effect memory, asked for in the effect's constructor before SetupEffect:
+  // Effect memory, asked for in the effect's constructor before SetupEffect
+  // (names fixed by the framework's design, as the hooks above):
   // the setup builds the state and pre-pass texts only for what is on by then.
   // Values out of range are brought within the limits the passes can honour.
   // A feedback state at viewport x scale, `iterations` passes a frame.

@@ -2,6 +2,8 @@
 // kit's uniforms for a program other than the one the kit bound, and the
 // effect's extension points around the main draw. Everything else a pass needs
 // comes in the frame context; a pass never reaches the effect object itself.
+// The hook names are the framework's (effects override them in FXBase); the
+// interface around them is ours.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,8 @@
 #
 # Conditions: the software renderer on one thread (LP_NUM_THREADS=0) and the
 # process's CPU time (--cpu-clock), so that other work on a shared machine
-# stretches the figures less; a GPU is far faster, read them as proportions.
+# stretches the figures less. They are the software renderer's shares: a GPU is
+# far faster and splits its frame differently, so they give only a rough order.
 # Every row gets 30 warm-up frames, enough for the debris to fill the picture
 # and for every program built in the background to be ready.
 set -euo pipefail
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --bench) [ $# -ge 2 ] || { echo "guide-costs: --bench needs a path" >&2; exit 2; }; bench="$2"; shift 2 ;;
     --frames) [ $# -ge 2 ] || { echo "guide-costs: --frames needs a number" >&2; exit 2; }; frames="$2"; shift 2 ;;
-    -h|--help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "guide-costs: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done

@@ -8,8 +8,9 @@
 #
 #   scripts/guide-pictures.sh [--only NAME,NAME...] [--render PATH --plugin PATH] [OUT_DIR]
 #     OUT_DIR        where the pictures go (default docs/guide)
-#     --only NAMES   only these pictures: parameter names (Threshold, Motion_Sens ...)
-#                    or recipe names (recipe-heavy-relief ...), comma-separated
+#     --only NAMES   only these pictures: parameter names (Threshold, Motion_Sens ...),
+#                    recipe names (recipe-heavy-relief ...) or checks without a
+#                    picture (nothing-without-material ...), comma-separated
 #     --render, --plugin   use these binaries as they are instead of building
 #                    zyki-render and the plug-in in BUILD_DIR (default build)
 #   GUIDE_RUNS_DIR   keep the rendered frames there between runs (same build only)
@@ -18,14 +19,17 @@
 # shrunk), 8 pixels apart, with a 20-pixel label band under each tile: 8 + n x 248
 # wide and 171 high for n tiles. Close-ups of the figure have 216x216 tiles (8 +
 # n x 224 by 252). The keyed figure scene is shown over a slate ground instead of
-# its transparency. For every strip the mean difference between its tiles is
-# printed, and a strip whose tiles differ by less than 1/255 is not written (the
-# run then fails) unless the guide says why they are alike. Needs ffmpeg and
-# python3.
+# its transparency. For every strip the mean difference between its tiles and
+# the share of pixels that change between every two of them are printed; a strip
+# whose tiles differ by less than 1/255 (unless the guide says why they are
+# alike), or whose shares contradict what the guide says of it, is not written
+# and the run fails. Needs ffmpeg and python3.
 set -euo pipefail
 shopt -s inherit_errexit
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Set per picture below; one left in the caller's environment would apply to all.
+unset CROP CUT REF SAME CLAIM SIZE BPM BEATS NO_PICTURE
 
 only=""
 render=""
@@ -36,7 +40,7 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || { echo "guide-pictures: --only needs names" >&2; exit 2; }; only="$2"; shift 2 ;;
     --render) [ $# -ge 2 ] || { echo "guide-pictures: --render needs a path" >&2; exit 2; }; render="$2"; shift 2 ;;
     --plugin) [ $# -ge 2 ] || { echo "guide-pictures: --plugin needs a path" >&2; exit 2; }; plugin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "guide-pictures: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) [ -z "$out" ] || { echo "guide-pictures: one output folder only" >&2; exit 2; }; out="$1"; shift ;;
   esac
@@ -90,11 +94,13 @@ file_name() {  # Motion_Sens -> motion-sens
 }
 
 # run SCENE FRAMES SETTINGS...: renders once per distinct set of arguments into
-# a frame folder and prints the folder; SIZE overrides the render size.
+# a frame folder and prints the folder; SIZE overrides the render size, BPM the
+# host's tempo (the renderer's own 120 otherwise).
 run() {
   local scene="$1" frames="$2" size="${SIZE:-$render_size}"
   shift 2
   local args=()
+  [ -z "${BPM:-}" ] || args+=(--bpm "$BPM")
   for s in "$@"; do [ -z "$s" ] || args+=(--set "$s"); done
   local key
   key="$(printf '%s\n' "$scene" "$frames" "$size" ${args[@]+"${args[@]}"} | md5sum | cut -c1-16)"
@@ -124,15 +130,26 @@ figure_x() {  # figure_x SECONDS: the figure's centre across the frame, 0..1 (it
   awk -v t="$1" 'BEGIN { printf "%.6f", 0.5 + 0.3 * sin(2 * 3.14159265 * t / 9) }'
 }
 
-# cut_square IN OUT SECONDS [REF]: the square around the figure at SECONDS; with
+# cut_square IN OUT SECONDS [REF]: the square around the figure at SECONDS (or,
+# with CUT="X,Y,SIDE", a square SIDE of the frame's height across centred on
+# that point, 0..1 from the top left: a closer look at a small change); with
 # REF, two fixed lines through the square's centre to measure movement against.
 cut_square() {
-  local x w h left
+  local x w h left top side="$crop_side" scale=""
   x="$(figure_x "$3")"
   w="${crop_render%x*}"
   h="${crop_render#*x}"
-  left="$(awk -v x="$x" -v w="$w" -v s="$crop_side" 'BEGIN { l = int(x * w - s / 2 + 0.5); if (l < 0) l = 0; if (l > w - s) l = w - s; print l }')"
-  local filter="crop=$crop_side:$crop_side:$left:$((h - crop_side))"
+  top=$((h - crop_side))
+  if [ -n "${CUT:-}" ]; then
+    local cut
+    IFS=',' read -r -a cut <<< "$CUT"
+    x="${cut[0]}"
+    side="$(awk -v f="${cut[2]}" -v h="$h" 'BEGIN { print int(f * h + 0.5) }')"
+    top="$(awk -v y="${cut[1]}" -v h="$h" -v s="$side" 'BEGIN { t = int(y * h - s / 2 + 0.5); if (t < 0) t = 0; if (t > h - s) t = h - s; print t }')"
+    scale=",scale=$crop_side:$crop_side:flags=bicubic"
+  fi
+  left="$(awk -v x="$x" -v w="$w" -v s="$side" 'BEGIN { l = int(x * w - s / 2 + 0.5); if (l < 0) l = 0; if (l > w - s) l = w - s; print l }')"
+  local filter="crop=$side:$side:$left:$top$scale"
   if [ -n "${4:-}" ]; then
     filter+=",drawbox=x=0:y=$((crop_side / 2)):w=$crop_side:h=1:color=0xff5030:t=fill"
     filter+=",drawbox=x=$((crop_side / 2)):y=0:w=1:h=$crop_side:color=0xff5030:t=fill"
@@ -152,15 +169,19 @@ tile_of() {
   fi
 }
 
-# check_tiles NAME TILE...: prints how far apart the tiles are and stops the run
-# on a strip whose tiles a performer could not tell apart (SAME names the pairs,
-# counted from 1, that the guide says are alike).
+# check_tiles NAME TILE...: prints how far apart the tiles are and how many
+# pixels change between them, and stops the run on a strip whose tiles a
+# performer could not tell apart (SAME names the pairs, counted from 1, that the
+# guide says are alike) or that contradicts the guide: CLAIM holds what the
+# guide's text says of the strip, as shares of changed pixels ("1-2>10": at
+# least 10 % change between tiles 1 and 2; "1-2<0.5": fewer than 0.5 % do).
 # A refused picture is not written; the others still are, and the run fails at the end.
 refused=""
 check_tiles() {
   local name="$1"
   shift
-  if ! python3 "$root/scripts/tile-differences.py" ${SAME:+--same "$SAME"} "$name" "$@" >&2; then
+  if ! python3 "$root/scripts/tile-differences.py" ${SAME:+--same "$SAME"} ${CLAIM:+--claim "$CLAIM"} \
+    "$name" "$@" >&2; then
     refused+="${refused:+, }$name"
     return 1
   fi
@@ -189,8 +210,40 @@ strip() {
     n=$((n + 1))
   done
   check_tiles "$name" "$tiles"/*.png || return 0
+  [ -z "${NO_PICTURE:-}" ] || return 0
   "$render" --sheet "$out/$(file_name "$name").png" --size "$tile" --columns "$n" --labels "$labels" \
     "$tiles" > /dev/null
+}
+
+# measure NAME ...: as strip, but only measured and checked against CLAIM, for
+# what the guide says without a picture (mostly that a knob does nothing).
+measure() {
+  NO_PICTURE=1 strip "$@"
+}
+
+# beat_tile INDEX LIKE OUT: a beat counter for frame INDEX at BPM, the size of
+# the tile LIKE: the beat of the bar in big figures over four boxes, the one of
+# this beat filled, and the whole tile lit on the first frame of each beat. The
+# beats are counted from the host's time as the renderer sends its bar phase
+# (four beats to the bar from the first frame on).
+beat_tile() {
+  local size beat first
+  size="$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$2")"
+  read -r beat first < <(awk -v i="$1" -v f="$fps" -v b="$BPM" 'BEGIN {
+    n = int(i / f * b / 60); before = (i == 0) ? -1 : int((i - 1) / f * b / 60); print n, (n != before) }')
+  local w="${size%x*}" h="${size#*x}" in_bar=$((beat % 4)) k filter
+  local box=$((w / 10)) gap=$((w / 20))
+  local left=$(((w - 4 * box - 3 * gap) / 2)) top=$((h * 5 / 8))
+  filter="drawtext=text='beat $((in_bar + 1))':fontsize=$((h / 4)):fontcolor=white:x=(w-tw)/2:y=$((h / 6))"
+  for k in 0 1 2 3; do
+    local fill="t=3"
+    [ "$k" != "$in_bar" ] || fill="t=fill"
+    filter+=",drawbox=x=$((left + k * (box + gap))):y=$top:w=$box:h=$box:color=white:$fill"
+  done
+  local ground_now="$ground"
+  [ "$first" != 1 ] || ground_now="0x8a94b0"
+  ffmpeg -v error -nostdin -y -f lavfi -i "color=c=$ground_now:s=$size" -vf "$filter" -frames:v 1 \
+    -flags +bitexact -fflags +bitexact "$3"
 }
 
 # loop NAME SCENE FRAMES FIRST "COMMON" LABEL "SETTINGS" [LABEL "SETTINGS"]...
@@ -218,13 +271,17 @@ loop() {
     labels+="${labels:+|}$label"
     n=$((n + 1))
   done
+  # With BEATS, a last tile counts the host's beats beside the others.
+  local columns="$n"
+  if [ -n "${BEATS:-}" ]; then labels+="|$BPM BPM"; columns=$((n + 1)); fi
   local i k
   for ((i = first; i < frames; i++)); do
     mkdir -p "$tiles/$i"
     for ((k = 0; k < n; k++)); do
       tile_of "${dirs[$k]}" "$i" "$tiles/$i/$(printf '%02d' "$k").png" "$middle"
     done
-    "$render" --sheet "$tiles/sheets/$(printf '%05d' $((i - first))).png" --size "$tile" --columns "$n" \
+    [ -z "${BEATS:-}" ] || beat_tile "$i" "$tiles/$i/00.png" "$tiles/$i/$(printf '%02d' "$n").png"
+    "$render" --sheet "$tiles/sheets/$(printf '%05d' $((i - first))).png" --size "$tile" --columns "$columns" \
       --labels "$labels" "$tiles/$i" > /dev/null
   done
   if [ "$n" -gt 1 ]; then
@@ -262,7 +319,9 @@ recipe() {
 # ---------------------------------------------------------------- the effect
 strip Threshold fullframe 16 "" \
   "Threshold 0.2" "Threshold=0.2" "0.35" "Threshold=0.35" "0.5 (default)" "" "0.7" "Threshold=0.7"
-strip Block fullframe 16 "" \
+# At the default Amount a few big blocks may all stay home at the moment shown,
+# which would read as "less glitch": more of them move here.
+CLAIM="1-2>10,2-4>10" strip Block fullframe 16 "Amount=0.7" \
   "Block 0.02" "Block=0.02" "0.08 (default)" "" "0.2" "Block=0.2" "0.4" "Block=0.4"
 strip Amount fullframe 16 "Block=0.15" \
   "Amount 0" "Amount=0" "0.4 (default)" "" "0.7" "Amount=0.7" "1" "Amount=1"
@@ -270,8 +329,8 @@ loop Rate fullframe 31 1 "Block=0.15" \
   "Rate 0" "Rate=0" "2 (default)" "" "5" "Rate=5" "10" "Rate=10"
 strip Invert fullframe 16 "" \
   "Invert off (default)" "" "Invert on" "Invert=true"
-# The relief follows the input's brightness: a close-up of the landscape's edges.
-CROP=1 strip Volume_3D fullframe 16 "" \
+# The relief follows the input's brightness: close in on the ball and the figure.
+CROP=1 CUT=0.8,0.46,0.5 CLAIM="1-3>20" strip Volume_3D fullframe 16 "" \
   "Volume 3D 0 (default)" "" "0.5" "Volume_3D=0.5" "1" "Volume_3D=1"
 strip Mix fullframe 16 "" \
   "Mix 0" "Mix=0" "0.5" "Mix=0.5" "1 (default)" ""
@@ -281,7 +340,8 @@ strip Motion_Mode fullframe 16 "" \
   "No Motion (default)" "" "Motion" "Motion_Mode=Motion"
 strip Motion fullframe 16 "Motion_Mode=Motion" \
   "Motion 0" "Motion=0" "0.5" "Motion=0.5" "1 (default)" ""
-strip Motion_Sens fullframe 16 "Motion_Mode=Motion;Motion_Decay=0" \
+# A closer look at the figure, where the soft edges that 0 misses are.
+CROP=1 CUT=0.66,0.6,0.5 CLAIM="1-2>5,2-3>10" strip Motion_Sens fullframe 16 "Motion_Mode=Motion;Motion_Decay=0" \
   "Motion Sens 0" "Motion_Sens=0" "0.6 (default)" "" "1" "Motion_Sens=1"
 loop Motion_Decay fullframe 31 11 "Motion_Mode=Motion" \
   "Motion Decay 0" "Motion_Decay=0" "0.92 (default)" "" "0.99" "Motion_Decay=0.99"
@@ -291,18 +351,29 @@ loop Motion_Decay fullframe 31 11 "Motion_Mode=Motion" \
 # threw have reached the floor.
 CROP=1 strip Studio_3D figure 16 "Scope=Person" \
   "Studio 3D 0 (default)" "" "0.5" "Studio_3D=0.5" "1" "Studio_3D=1" "1, Full Frame" "Studio_3D=1;Scope=Full Frame"
-CROP=1 loop Debris figure 56 34 "Scope=Person;Material=Solid" \
-  "Debris 0" "Debris=0" "0.35 (default)" "" "0.7" "Debris=0.7" "1" "Debris=1"
-CROP=1 strip Collide figure 56 "Scope=Person;Material=Solid;Debris=1" \
+CROP=1 CLAIM="1-2>3,1-3>5,1-4>5" loop Debris figure 56 34 "Scope=Person;Material=Solid" \
+  "Debris 0" "Debris=0" "0.1" "Debris=0.1" "0.35 (default)" "" "1" "Debris=1"
+CROP=1 CLAIM="1-2>5,1-3>5,2-3>2" loop Collide figure 56 42 "Scope=Person;Material=Solid;Debris=1" \
   "Collide 0" "Collide=0" "0.5" "Collide=0.5" "1 (default)" ""
 CROP=1 strip Ground figure 56 "Scope=Person;Material=Solid;Debris=1" \
   "Ground 0 (off)" "Ground=0" "1 (default, on)" "" "1, Collide 0" "Collide=0"
-CROP=1 strip Material figure 56 "Scope=Person;Debris=1" \
+# Just after the landing (3.4 s), closer in on the feet, where the pieces fly and
+# lie: small pieces such as Digital's are hard to see in the whole figure.
+CROP=1 CUT=0.72,0.75,0.5 CLAIM="1-2>5,1-3>5,1-4>20" strip Material figure 52 "Scope=Person;Debris=1" \
   "None (default)" "" "Auto (Digital)" "Material=Auto" "Leaf Paper" "Material=Leaf Paper" "Gas Fire" "Material=Gas Fire"
-CROP=1 strip Edge_Smooth figure 16 "Scope=Person;Studio_3D=0.8" \
-  "Edge Smooth 0" "Edge_Smooth=0" "0.8 (default)" "" "1" "Edge_Smooth=1"
+# At the landing (3.33 s), when the outline moves fastest while the figure is
+# whole in the picture; the last two tiles, in "Full Frame" without Studio 3D,
+# show that the analysis grid is steadied there too.
+CROP=1 CLAIM="1-3>10,2-3>5,4-5>1" strip Edge_Smooth figure 51 "Studio_3D=0.8" \
+  "Edge Smooth 0" "Scope=Person;Edge_Smooth=0" "0.8 (default)" "Scope=Person" "1" "Scope=Person;Edge_Smooth=1" \
+  "0, Full Frame" "Studio_3D=0;Edge_Smooth=0" "1, Full Frame" "Studio_3D=0;Edge_Smooth=1"
 CROP=1 REF=1 loop Inertia figure 60 42 "Amount=0;Mix=0.6" \
   "Inertia 0" "Inertia=0" "1 (default)" "" "2" "Inertia=2"
+# Mid-walk (1.0 s), far from any start or stop: the shift still moves with the
+# walk, and at Mix 0 the input it reads is shifted too.
+CROP=1 CLAIM="1-2>2,1-3>5,4-5>5" strip Inertia_Walk figure 16 "" \
+  "Inertia 0" "Inertia=0" "1 (default)" "" "2" "Inertia=2" "Mix 0, Inertia 0" "Mix=0;Inertia=0" \
+  "Mix 0, Inertia 2" "Mix=0;Inertia=2"
 
 # ---------------------------------------------------------------- the subject
 strip Scope figure 13 "Material=Auto;Debris=1;Studio_3D=0.6" \
@@ -313,15 +384,44 @@ strip Luma_Key fullframe 16 "Scope=Person;Mask_Source=Luma Key;Studio_3D=0.8" \
   "Luma Key 0.12 (default)" "" "0.4" "Luma_Key=0.4" "0.7" "Luma_Key=0.7"
 # Drawn at the tile's own size, so that the scaled frames are not shrunk back to
 # sharpness. "Auto" equals "Full" at every size up to about 9.8 million pixels.
-SAME=1-2 SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
+CLAIM="1-2<0.1" SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
   "Auto (default)" "" "Full" "Render_Scale=Full" "75%" "Render_Scale=75%" "50%" "Render_Scale=50%"
+
+# ---------------------------------------------------------------- the beat
+# One bar at 128 BPM: "Beat" at Rate 1 steps on the frame each beat arrives,
+# the free clock at three steps a second between the beats. (At its default
+# two steps a second it steps within a frame of 128 BPM's beats through the
+# first bar: its drift would not show in one bar.)
+BPM=128 BEATS=1 CLAIM="1-2>5" loop Sync fullframe 30 1 "Block=0.15" \
+  "Free, Rate 3" "Rate=3" "Beat, Rate 1" "Sync=Beat;Rate=1"
+
+# ---------------------------------------------------------------- said without a picture
+# Debris, Collide and Ground do nothing while Material is "None", even where
+# pieces could break off (the keyed figure in Scope "Person", after the jump).
+CLAIM="all<0.1" measure nothing-without-material figure 56 "Scope=Person" \
+  "defaults" "" "Debris 1" "Debris=1" "Collide 0" "Collide=0" "Ground 0" "Ground=0"
+# Motion, Motion Sens and Motion Decay do nothing in Motion Mode "No Motion".
+CLAIM="all<0.1" measure nothing-without-motion-mode fullframe 16 "" \
+  "defaults" "" "Motion 0" "Motion=0" "Motion Sens 1" "Motion_Sens=1" "Motion Decay 0" "Motion_Decay=0"
+# Mask Source and Luma Key do nothing in Scope "Full Frame"; nor does Luma Key
+# while Mask Source is "Alpha (ZykAlpha)", where an opaque clip in "Person" is
+# the whole picture again.
+CLAIM="all<0.1" measure nothing-without-person fullframe 16 "Studio_3D=0.8" \
+  "defaults" "" "Luma Key source" "Mask_Source=Luma Key" "Luma Key 0.6" "Mask_Source=Luma Key;Luma_Key=0.6" \
+  "Person, Alpha, Luma Key 0.6" "Scope=Person;Luma_Key=0.6"
+# Mix 0 hides everything the effect's own knobs do, Volume 3D's relief included.
+CLAIM="all<0.1" measure nothing-at-mix-0 fullframe 16 "Mix=0" \
+  "Mix 0" "" "Threshold 0.2" "Threshold=0.2" "Invert, Block 0.3" "Invert=true;Block=0.3;Amount=1" \
+  "Volume 3D 1" "Volume_3D=1"
 
 # ---------------------------------------------------------------- recipes
 recipe recipe-glitch-where-it-moves fullframe 31 "Motion_Mode=Motion;Amount=0.8;Block=0.12;Rate=6"
 CROP=1 recipe recipe-shattering-silhouette figure 56 "Scope=Person;Material=Solid;Debris=1;Amount=0.6;Block=0.05"
 CROP=1 recipe recipe-heavy-relief figure 31 "Scope=Person;Studio_3D=1;Volume_3D=0.8;Threshold=0.4;Amount=0.2"
 recipe recipe-loose-sway figure 61 "Inertia=2;Amount=0.5;Block=0.1;Rate=4;Mix=0.7"
-loop recipe-loose-sway figure 61 31 "" "Loose sway, 2 to 4 s" "Inertia=2;Amount=0.5;Block=0.1;Rate=4;Mix=0.7"
+# Close up, against fixed lines and beside the same look without the sway.
+CROP=1 REF=1 CLAIM="1-2>5" loop recipe-loose-sway figure 61 31 "Amount=0.5;Block=0.1;Rate=4;Mix=0.7" \
+  "Loose sway, 2 to 4 s" "Inertia=2" "the same, Inertia 0" "Inertia=0"
 recipe recipe-calm-at-4k fullframe 31 "Render_Scale=75%;Inertia=0;Amount=0.25;Block=0.2;Rate=1"
 
 IFS=',' read -r -a asked <<< "$only"
@@ -329,7 +429,7 @@ for name in ${asked[@]+"${asked[@]}"}; do
   case "$made" in *",$name,"*) ;; *) echo "guide-pictures: no picture is named '$name'" >&2; exit 2 ;; esac
 done
 if [ -n "$refused" ]; then
-  echo "guide-pictures: not written, their tiles look alike: $refused" >&2
+  echo "guide-pictures: not written, their tiles look alike or contradict the guide: $refused" >&2
   exit 1
 fi
 echo "guide-pictures: written to $out" >&2

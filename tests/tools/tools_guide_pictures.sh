@@ -3,8 +3,9 @@
 # succeed and write exactly those pictures at the size the script documents
 # (one row of 240x135 tiles, 8 pixels apart, a 20-pixel label band: 8 + n x 248
 # by 171 for n tiles). Render Scale's "Auto" and "Full" tiles are alike at this
-# size, which the guide says, so that strip is let through. The check that
-# refuses tiles a performer could not tell apart is tried on made-up tiles.
+# size, which the guide says, so that strip is let through. The checks that
+# refuse tiles a performer could not tell apart, and a strip that contradicts
+# what the guide says of it, are tried on made-up tiles.
 #   tools_guide_pictures.sh SOURCE_DIR RENDER PLUGIN
 set -euo pipefail
 src="$1" render="$2" plugin="$3"
@@ -33,6 +34,10 @@ done
 # and white, so its two tiles are far apart.
 grep -q "^Invert: mean difference in 1/255: tile 1: .*tile 2: [0-9]" "$scratch/log" ||
   fail "no tile differences printed for Invert: $(cat "$scratch/log")"
+# What the guide says of Render Scale is checked against the strip: "Auto" draws
+# what "Full" draws, "50%" does not.
+grep -q "^Render_Scale: the guide's claim 1-2<0.1 %: holds" "$scratch/log" ||
+  fail "the guide's claim on Render Scale was not checked: $(cat "$scratch/log")"
 
 # Tiles that differ by less than one step of 255 are refused unless the pair is
 # named as alike; a visible difference passes.
@@ -51,6 +56,44 @@ python3 "$check" --same 1-3 near "$scratch/grey.png" "$scratch/grey-lighter.png"
   fail "a difference of 2/255 was refused"
 grep -q "tile 2: 2.00 from the one before" "$scratch/out.txt" || fail "wrong difference: $(cat "$scratch/out.txt")"
 
+# What the guide says of a strip is a claim on the share of changed pixels, and
+# a strip that contradicts it is refused. Made-up tiles with a known share: a
+# quarter of the tile's pixels (a 12x8 block of 24x16) turned white, and a
+# change of 2/255 everywhere, which is too small to count as a changed pixel.
+ffmpeg -v error -nostdin -y -f lavfi -i "color=c=0x808080:s=24x16" \
+  -vf "drawbox=x=0:y=0:w=12:h=8:color=0xffffff:t=fill" -frames:v 1 "$scratch/quarter.png"
+python3 "$check" --claim "1-2>20,1-3<1" quarter "$scratch/grey.png" "$scratch/quarter.png" \
+  "$scratch/grey-lighter.png" > "$scratch/out.txt" || fail "claims that hold were refused"
+grep -q "^quarter: pixels changed between tiles: 1-2 25.0 %, 1-3 0.0 %, 2-3 25.0 %" "$scratch/out.txt" ||
+  fail "wrong shares of changed pixels: $(cat "$scratch/out.txt")"
+grep -q "claim 1-2>20 %: holds (25.0 %)" "$scratch/out.txt" || fail "claim not reported: $(cat "$scratch/out.txt")"
+# The guide says the knob changes the picture, but the tiles barely differ.
+if python3 "$check" --claim "1-2>30" says-changes "$scratch/grey.png" "$scratch/quarter.png" \
+  > /dev/null 2> "$scratch/err"; then fail "a change claimed larger than measured was let through"; fi
+grep -q "claim 1-2>30 % does not hold: 25.0 % of the pixels changed" "$scratch/err" ||
+  fail "no reason given: $(cat "$scratch/err")"
+# The guide says the knob does nothing, but a quarter of the picture changes.
+if python3 "$check" --claim "1-2<5" says-nothing "$scratch/grey.png" "$scratch/white.png" "$scratch/quarter.png" \
+  > /dev/null 2> "$scratch/err"; then fail "a change where the guide says nothing changes was let through"; fi
+grep -q "claim 1-2<5 % does not hold: 100.0 % of the pixels changed" "$scratch/err" ||
+  fail "no reason given: $(cat "$scratch/err")"
+# A claim of no change also lets two alike tiles through, as --same does.
+python3 "$check" --claim "1-3<1" alike "$scratch/grey.png" "$scratch/white.png" "$scratch/grey-again.png" \
+  > /dev/null || fail "tiles claimed alike were refused"
+# "all" claims it of every pair: three near-alike tiles pass, a white one among them does not.
+python3 "$check" --claim "all<1" near "$scratch/grey.png" "$scratch/grey-again.png" "$scratch/grey-lighter.png" \
+  > /dev/null || fail "three tiles claimed alike were refused"
+if python3 "$check" --claim "all<1" mixed "$scratch/grey.png" "$scratch/grey-again.png" "$scratch/white.png" \
+  > /dev/null 2> "$scratch/err"; then fail "a white tile among tiles claimed alike was let through"; fi
+grep -q "claim 1-3<1 % does not hold: 100.0 %.*claim 2-3<1 % does not hold" "$scratch/err" ||
+  fail "no reason given: $(cat "$scratch/err")"
+# A claim that cannot be read, or names a tile that is not there, stops the check.
+for bad in "1-2>" "1-4>10" "2-2<1" "1-2=5" "any<1"; do
+  status=0
+  python3 "$check" --claim "$bad" bad "$scratch/grey.png" "$scratch/white.png" > /dev/null 2>&1 || status=$?
+  [ "$status" = 2 ] || fail "claim '$bad' gave exit status $status, expected 2"
+done
+
 # A mistyped command line is refused before anything is drawn.
 if "$src/scripts/guide-pictures.sh" --frobnicate "$scratch/bad" 2> "$scratch/err"; then fail "--frobnicate accepted"; fi
 grep -q "unknown option" "$scratch/err" || fail "no reason given: $(cat "$scratch/err")"
@@ -61,4 +104,4 @@ status=0
   2> "$scratch/err" || status=$?
 [ "$status" = 2 ] || fail "--only Thresold gave exit status $status, expected 2"
 grep -q "no picture is named 'Thresold'" "$scratch/err" || fail "no reason given: $(cat "$scratch/err")"
-echo "guide pictures: 3 strips at their documented sizes; alike tiles refused"
+echo "guide pictures: 3 strips at their documented sizes; alike tiles and contradicted claims refused"
