@@ -27,8 +27,9 @@ constexpr const char* kSimulationKey = "debris simulation";
 constexpr const char* kRenderKey = "debris render";
 constexpr const char* kAtlasKey = "debris atlas";
 constexpr const char* kBinKey = "debris bins";
-// Simulation, drawing, atlas, binning: a set, checked in this order.
-constexpr const char* kSet[] = {kSimulationKey, kRenderKey, kAtlasKey, kBinKey};
+// Simulation, atlas, binning: a set, checked in this order. The drawing
+// program is the material's own (the general one where that fails).
+constexpr const char* kSet[] = {kSimulationKey, kAtlasKey, kBinKey};
 
 std::string MaterialCopyKey(int row) { return "material copy " + std::to_string(row); }
 
@@ -86,8 +87,6 @@ void DebrisSystem::StartPrograms() {
   builder_.Start(kSimulationKey, kAuxiliaryVS,
                  simulationOverride_.empty() ? std::string(kDebrisSimulationFS) : simulationOverride_,
                  SimulationShape());
-  builder_.Start(kRenderKey, kAuxiliaryVS, renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_,
-                 RenderShape());
   builder_.Start(kAtlasKey, kAuxiliaryVS, kDebrisAtlasFS, AtlasShape());
   builder_.Start(kBinKey, kAuxiliaryVS, kDebrisBinFS, BinShape());
 }
@@ -109,21 +108,38 @@ bool DebrisSystem::ProgramsReady() {
   return ready;
 }
 
-const ffglex::GlProgram& DebrisSystem::RenderProgramFor(int row) {
-  const ffglex::GlProgram& general = *builder_.Ready(kRenderKey);
-  if (!materialCopiesEnabled_ || !renderOverride_.empty() || !builder_.Background() || row < 0 ||
-      row >= kMaterialCopies)
-    return general;
+bool DebrisSystem::CopiesOffered() const { return materialCopiesEnabled_ && renderOverride_.empty(); }
+
+std::string DebrisSystem::RenderKeyFor(int row) const {
+  if (!CopiesOffered() || row < 0 || row >= kMaterialCopies) return kRenderKey;
   const std::string key = MaterialCopyKey(row);
-  if (!builder_.Started(key))
-    builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), RenderShape(), true);
-  const ffglex::GlProgram* copy = builder_.Ready(key);
-  return copy ? *copy : general;
+  // A copy the driver refused falls back, for good, on the general program.
+  return builder_.Failed(key) ? std::string(kRenderKey) : key;
+}
+
+const ffglex::GlProgram* DebrisSystem::RenderProgramReady(int row) {
+  const std::string key = RenderKeyFor(row);
+  if (!builder_.Started(key)) {
+    if (key == kRenderKey)
+      builder_.Start(kRenderKey, kAuxiliaryVS,
+                     renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_, RenderShape());
+    else
+      builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), RenderShape());
+  }
+  if (builder_.Failed(kRenderKey)) {
+    // Neither the material's own program nor the general one: no debris.
+    ReleasePrograms();
+    buildFailed_ = true;
+    return nullptr;
+  }
+  return builder_.Ready(key);
 }
 
 void DebrisSystem::ReleasePrograms() {
   for (int row = 0; row < kMaterialCopies; ++row) builder_.Forget(MaterialCopyKey(row));
   for (const char* key : kSet) builder_.Forget(key);
+  builder_.Forget(kRenderKey);
+  drawnRow_ = -1;
 }
 
 bool DebrisSystem::TargetsComplete() const {
@@ -176,29 +192,37 @@ void DebrisSystem::ReleaseTargets() {
   bins_.Release();
 }
 
-bool DebrisSystem::Prepare(int32_t rw, int32_t rh) {
+bool DebrisSystem::Prepare(int32_t rw, int32_t rh, int row) {
   if (rw <= 0 || rh <= 0) return false;
-  if (!ProgramsReady()) return false;
+  const bool setReady = ProgramsReady();
+  if (buildFailed_) return false;
+  // The requested material once its drawing program is ready; until then the
+  // material drawn so far (pieces keep flying), or before any, no debris yet.
+  const ffglex::GlProgram* requested = RenderProgramReady(row);
+  if (buildFailed_) return false;
+  const int drawn = requested ? row : drawnRow_;
+  if (!setReady || drawn < 0) return false;
   if (!effectTarget_.Acquire(rw, rh)) return false;
   if (!TargetsComplete()) {
     // Nothing or a broken set: start the pieces over from a clean, complete set.
     ReleaseTargets();
     if (!MakeTargets()) return false;
   }
+  drawnRow_ = drawn;
   // A new size only changes the effect target; pieces, atlas and read index carry on.
   width_ = rw;
   height_ = rh;
   return true;
 }
 
-void DebrisSystem::Run(const FrameContext& ctx, int effectRow) {
+void DebrisSystem::Run(const FrameContext& ctx) {
   const RenderTarget* effect = effectTarget_.Target();
-  if (!effect || !TargetsComplete() || width_ <= 0 || height_ <= 0 || !ctx.quad) return;
+  if (!effect || !TargetsComplete() || width_ <= 0 || height_ <= 0 || !ctx.quad || drawnRow_ < 0) return;
   const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
   const float inertia = std::clamp(ctx.params.inertia.Or(1.0f), 0.0f, 2.0f);
   ++frames_;
   clock_ = std::fmod(clock_ + ctx.dt, 4096.0f);
-  const int row = DebrisMaterialRow(ctx.params.material.Or(0.0f), effectRow);
+  const int row = drawnRow_;
 
   const int write = 1 - read_;
   DebrisSimulationInputs in;
@@ -248,9 +272,11 @@ void DebrisSystem::RunRenderPass(const FrameContext& ctx, float aspect, int row)
   in.material = &kDebrisMaterials[row];
   in.bins = bins_.texture();
   DrawDebrisBins(bins_, *builder_.Ready(kBinKey), *ctx.quad, in);
-  const ffglex::GlProgram& program = RenderProgramFor(row);
-  if (&program != builder_.Ready(kRenderKey)) ++materialCopyFrames_;
-  DrawDebrisRender(program, *ctx.quad, in, ctx.viewport);
+  const std::string key = RenderKeyFor(row);
+  const ffglex::GlProgram* program = builder_.Ready(key);
+  if (!program) return;
+  if (key != kRenderKey) ++materialCopyFrames_;
+  DrawDebrisRender(*program, *ctx.quad, in, ctx.viewport);
 }
 
 void DebrisSystem::Release() {

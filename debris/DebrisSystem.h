@@ -29,15 +29,23 @@ class DebrisSystem {
   DebrisSystem(const DebrisSystem&) = delete;
   DebrisSystem& operator=(const DebrisSystem&) = delete;
 
-  // Makes what a debris frame at rw x rh needs; false when debris cannot run
-  // this frame (the frame then takes its ordinary path: no piece is born yet),
-  // also while the debris programs build after the first frame that asked.
-  bool Prepare(int32_t rw, int32_t rh);
+  // Makes what a debris frame at rw x rh of material row needs; false when
+  // debris cannot run this frame (the frame then takes its ordinary path: no
+  // piece is born yet), also while the debris programs build after the first
+  // frame that asked. A new row is drawn once its program is ready; the row
+  // drawn so far carries on until then.
+  bool Prepare(int32_t rw, int32_t rh, int row);
   // The target the main pass draws into in a debris frame (after Prepare).
   const RenderTarget* EffectTarget() const { return effectTarget_.Target(); }
   // Simulation, atlas and composite into the framebuffer bound at the saved
-  // viewport; effectRow is the effect's own material row ("Auto").
-  void Run(const FrameContext& ctx, int effectRow);
+  // viewport, with the material row Prepare chose.
+  void Run(const FrameContext& ctx);
+  // A frame without debris: the next one that asks starts from no pieces
+  // drawn, so a material still building shows no debris rather than an
+  // older one.
+  void NotDrawn() { drawnRow_ = -1; }
+  // The material row drawn (-1 before the first debris frame).
+  int DrawnRow() const { return drawnRow_; }
   void Release();
 
   // For diagnostics and tests.
@@ -62,7 +70,7 @@ class DebrisSystem {
   void FailTargetCreationForTesting(int nth) { failAtCreation_ = nth; }
 
  private:
-  // Starts the programs at the first call; true once all four are ready.
+  // Starts the programs at the first call; true once the three are ready.
   bool ProgramsReady();
   void StartPrograms();
   void ReleasePrograms();
@@ -73,10 +81,12 @@ class DebrisSystem {
 
   ffglex::ProgramBuilder& builder_;
   // The drawing program built for one material row, from the first frame
-  // that draws the material (only where the context builds in the
-  // background); until it is ready, and for good when it fails, the material
-  // draws with the general program.
-  const ffglex::GlProgram& RenderProgramFor(int row);
+  // that asks for the material; the general program (all ten materials) only
+  // where the copy failed or copies are off, started then.
+  bool CopiesOffered() const;
+  std::string RenderKeyFor(int row) const;
+  // Starts the row's drawing program; null until it has had its first draw.
+  const ffglex::GlProgram* RenderProgramReady(int row);
   static constexpr int kMaterialCopies = kDebrisMaterialCount;
   uint32_t materialCopyFrames_ = 0;
   bool buildFailed_ = false;
@@ -85,6 +95,7 @@ class DebrisSystem {
   RenderTarget atlas_[2];
   RenderTarget bins_;  // made after the ten, rebuilt every frame
   int read_ = 0;
+  int drawnRow_ = -1;
   int32_t width_ = 0, height_ = 0;
   uint32_t frames_ = 0;
   float clock_ = 0.0f;

@@ -91,6 +91,19 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
   Draw(d, [&](const GlProgram& p) {
     for (size_t i = 0; i < samplers.size(); ++i) p.SetInt(samplers[i].c_str(), static_cast<int>(i));
   });
+  // Every sampler back on unit 0, where a linked program starts: a real draw
+  // that leaves one unset (a field that is absent) finds it as it would have
+  // without the warm-up.
+  auto samplersToUnitZero = [&] {
+    UseProgram(program.name());
+    for (const std::string& s : samplers) program.SetInt(s.c_str(), 0);
+  };
+  if (CurrentBindings().known) {
+    samplersToUnitZero();
+  } else {
+    HostStateGuard standalone;  // outside a host call: the program binding goes back too
+    samplersToUnitZero();
+  }
   // The look-alikes go now: no unit may keep a name that is about to be deleted.
   UnbindUsedUnits();
 }
@@ -100,6 +113,7 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
 void ProgramBuilder::Initialise() {
   Release();
   background_ = ContextCompilesInBackground();
+  initialised_ = initialising_ = true;
 }
 
 void ProgramBuilder::SetStage(Entry& e, Stage s) {
@@ -116,12 +130,34 @@ void ProgramBuilder::Start(const std::string& key, const std::string& vertexText
   e.shape = std::move(shape);
   e.order = starts_++;
   e.sameAsFallback = sameAsFallback;
+  e.stage = Stage::kQueued;
   const bool broken = !brokenPrefix_.empty() && key.compare(0, brokenPrefix_.size(), brokenPrefix_) == 0;
-  e.program.Start(vertexText, broken ? std::string(kBrokenFragment) : fragmentText, background_);
-  // A program built here and now is drawn in the frame that asked for it, as
-  // a synchronous build always was.
-  if (e.program.Linked()) SetStage(e, Stage::kReady);
-  if (e.program.Failed()) SetStage(e, Stage::kFailed);
+  e.vertexText = vertexText;
+  e.fragmentText = broken ? std::string(kBrokenFragment) : fragmentText;
+  if (!initialised_ || PendingProgram::CompleteAtStart()) {
+    // A builder outside an instance (a pass driven on its own), or a run whose
+    // programs are ready from the start: built and used at once.
+    StartNow(e);
+    if (e.stage == Stage::kLinked) SetStage(e, Stage::kReady);
+    return;
+  }
+  if (initialising_) StartNow(e);
+}
+
+void ProgramBuilder::StartNow(Entry& e) {
+  e.program.Start(e.vertexText, e.fragmentText, background_);
+  e.vertexText.clear();
+  e.vertexText.shrink_to_fit();
+  e.fragmentText.clear();
+  e.fragmentText.shrink_to_fit();
+  SetStage(e, e.program.Failed() ? Stage::kFailed : e.program.Linked() ? Stage::kLinked : Stage::kBuilding);
+}
+
+ProgramBuilder::Entry* ProgramBuilder::First(Stage s) {
+  Entry* first = nullptr;
+  for (auto& [key, e] : entries_)
+    if (e.stage == s && (!first || e.DrawsBefore(*first))) first = &e;
+  return first;
 }
 
 const GlProgram* ProgramBuilder::Ready(std::string_view key) const {
@@ -135,20 +171,21 @@ bool ProgramBuilder::Failed(std::string_view key) const {
 }
 
 void ProgramBuilder::Poll(const ScreenQuad& quad) {
-  Entry* firstDraw = nullptr;
   for (auto& [key, e] : entries_) {
-    if (e.stage == Stage::kBuilding) {
-      if (e.program.Poll()) SetStage(e, Stage::kLinked);
-      if (e.program.Failed()) SetStage(e, Stage::kFailed);
-    }
-    if (e.stage == Stage::kLinked && (!firstDraw || e.DrawsBefore(*firstDraw))) firstDraw = &e;
+    if (e.stage != Stage::kBuilding) continue;
+    if (e.program.Poll()) SetStage(e, Stage::kLinked);
+    if (e.program.Failed()) SetStage(e, Stage::kFailed);
   }
-  if (!firstDraw) return;
-  FirstDraw(firstDraw->program.program(), firstDraw->shape, quad);
-  SetStage(*firstDraw, Stage::kReady);
+  if (Entry* linked = First(Stage::kLinked)) {
+    FirstDraw(linked->program.program(), linked->shape, quad);
+    SetStage(*linked, Stage::kReady);
+    return;
+  }
+  if (Entry* queued = First(Stage::kQueued)) StartNow(*queued);
 }
 
 void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
+  initialising_ = false;
   for (auto& [key, e] : entries_) {
     if (e.stage == Stage::kBuilding) {
       if (e.program.Poll()) SetStage(e, Stage::kLinked);
@@ -158,6 +195,10 @@ void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
     FirstDraw(e.program.program(), e.shape, quad);
     SetStage(e, Stage::kReady);
   }
+}
+
+void ProgramBuilder::WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad) {
+  if (program.name()) FirstDraw(program, shape, quad);
 }
 
 void ProgramBuilder::Forget(std::string_view key) {
@@ -170,6 +211,7 @@ void ProgramBuilder::Forget(std::string_view key) {
 void ProgramBuilder::Release() {
   for (auto& [key, e] : entries_) SetStage(e, Stage::kReady);
   entries_.clear();
+  initialised_ = initialising_ = false;
 }
 
 int ProgramBuilder::Building() const {

@@ -9,6 +9,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -157,6 +158,19 @@ void BodyPhysics::Release() {
   }
   newest_ = 0;
   warmup_ = 0;
+}
+
+void BodyPhysics::Warm(const ffglex::ScreenQuad& quad) const {
+  const ffglex::DrawShape fields =
+      WarmUpShape(GL_RGBA16F, {FieldInput("fieldTex"), FieldInput("physTex"), FieldInput("physVTex")});
+  ffglex::ProgramBuilder::WarmNow(program_, fields, quad);
+  ffglex::DrawShape signal = fields;
+  signal.targetFormat = GL_RGBA32F;
+  ffglex::ProgramBuilder::WarmNow(signalProgram_, signal, quad);
+  ffglex::DrawShape step = fields;
+  step.inputs.push_back({"signalTex", GL_RGBA32F, 480, 0});
+  step.inputs.push_back(FieldInput("spreadTex"));
+  ffglex::ProgramBuilder::WarmNow(stepProgram_, step, quad);
 }
 
 }  // namespace zyk

@@ -5,6 +5,7 @@
 // targets that the step reads (signal and spread), and the programs.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <cstdint>
 
 #include "ffgl/GlObject.h"
@@ -17,6 +18,8 @@ namespace zyk {
 class BodyPhysics {
  public:
   bool Initialise();
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   // Makes both pairs at w x h, cleared to zero, and restarts the warm-up.
   bool MakeTargets(int32_t w, int32_t h);
   // One step from the previous frame's targets; returns the new physField.

@@ -7,6 +7,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -36,6 +37,10 @@ uint32_t InertiaLowPass::Run(const FrameContext& ctx, uint32_t physField) {
 void InertiaLowPass::Release() {
   program_.Release();
   target_.Release();
+}
+
+void InertiaLowPass::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(program_, WarmUpShape(GL_RGBA16F, {FieldInput("physTex")}), quad);
 }
 
 }  // namespace zyk

@@ -2,6 +2,7 @@
 // by the main wrapper instead of its own nine taps per pixel on large outputs.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
@@ -13,6 +14,8 @@ namespace zyk {
 class InertiaLowPass {
  public:
   bool Initialise();
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   bool MakeTarget(int32_t w, int32_t h);
   bool TargetExists() const { return target_.Exists(); }
   // Returns the inertiaField texture; 0 when the pass cannot run.

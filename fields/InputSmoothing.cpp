@@ -7,6 +7,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -81,6 +82,11 @@ void InputSmoothing::Release() {
   width_ = height_ = 0;
   warmup_ = 2;
   ranBefore_ = revealRanBefore_ = false;
+}
+
+void InputSmoothing::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(program_, WarmUpShape(GL_RGBA8, {PictureInput("inputTexture"), PictureInput("prevTex")}),
+                                  quad);
 }
 
 }  // namespace zyk

@@ -4,6 +4,7 @@
 // them comes back from each run.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
@@ -25,6 +26,8 @@ struct SmoothedInput {
 class InputSmoothing {
  public:
   bool Initialise();
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   // Decides, makes the pair when needed and runs the smoothing (ctx.revealOn
   // keeps it running for the reveal).
   SmoothedInput Run(const FrameContext& ctx, float aminEdge);

@@ -5,6 +5,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -79,6 +80,13 @@ void MaskField::Release() {
   history_[1].Release();
   newest_ = 0;
   warmup_ = 2;
+}
+
+void MaskField::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(buildProgram_, WarmUpShape(GL_RGBA16F, {PictureInput("inputTexture")}), quad);
+  ffglex::ProgramBuilder::WarmNow(blurProgram_, WarmUpShape(GL_RGBA16F, {FieldInput("src")}), quad);
+  ffglex::ProgramBuilder::WarmNow(smoothProgram_, WarmUpShape(GL_RGBA16F, {FieldInput("curTex"), FieldInput("prevTex")}),
+                                  quad);
 }
 
 }  // namespace zyk

@@ -3,6 +3,7 @@
 // field history targets and the three programs that fill them.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
@@ -18,6 +19,8 @@ class MaskField {
   bool InitialiseBlur();
   // Compiles field smoothing (later in GL initialisation's order).
   bool InitialiseSmoothing();
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   // Makes the grid targets at w x h; restarts the warm-up.
   bool MakeTargets(int32_t w, int32_t h);
   bool TargetsExist() const { return build_.Exists() && blurScratch_.Exists(); }

@@ -8,6 +8,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -51,6 +52,11 @@ void MotionField::Release() {
   pair_[1].Release();
   newest_ = 0;
   warmup_ = 2;
+}
+
+void MotionField::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(program_, WarmUpShape(GL_RGBA16F, {PictureInput("inputTexture"), FieldInput("prevTex")}),
+                                  quad);
 }
 
 }  // namespace zyk

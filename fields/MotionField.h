@@ -2,6 +2,7 @@
 // frame, and a trail that spreads and fades at a frame-rate-independent rate.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
@@ -13,6 +14,8 @@ namespace zyk {
 class MotionField {
  public:
   bool Initialise();
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   // Makes the pair at w x h, cleared, and restarts the warm-up.
   bool MakeTargets(int32_t w, int32_t h);
   uint32_t Run(const FrameContext& ctx);

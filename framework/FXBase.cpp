@@ -1,4 +1,5 @@
 #include "framework/FXBase.h"
+#include "pipeline/WarmUpShapes.h"
 
 #include <GL/glew.h>
 
@@ -144,19 +145,36 @@ FFResult FXBase::Initialise() {
 // The copy for the settings the instance starts with is what its first frame
 // needs; started now, it builds in the background while the first frames
 // draw with the full program. The blit and the reveal are small and wait for
-// one knob each (Render Scale, Motion Mode), so they start now too. Other
-// copies and the debris programs start when a frame asks for them: a driver
-// that compiles in the caller's thread (the software renderer) would otherwise
-// spend seconds of GL initialisation on programs a show may never use.
+// one knob each (Render Scale, Motion Mode), so they are built now on every
+// driver (instantiation is where hosts expect a pause) and get their first
+// draws here with the rest. Other copies and the debris programs start when a
+// frame asks for them, one start or first draw a frame: a driver that compiles
+// in the caller's thread (the software renderer) would otherwise spend seconds
+// of GL initialisation on programs a show may never use.
 void FXBase::StartLikelyPrograms() {
   if (variantsEnabled_) mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader);
-  if (!builder_.Background()) return;
   // In the order of their first draws: the reveal's history starts with its
   // programs, the others only change the cost of a frame.
   if (motionReveal) reveal_.StartProgram();
   if (variantsEnabled_) mainVariants_.Start(zyk::MainProgramSkips(ReadFrameParams(), MainSwitches()));
   scaled_.StartProgram();
   builder_.FirstDrawsAtInitialisation(Quad());
+  WarmInitialisationPrograms();
+}
+
+// Every program made at GL initialisation draws once here, the full main
+// program (every copy's fallback) first: drivers that make machine code at a
+// program's first draw do it now, not in the frame a knob first reaches it.
+void FXBase::WarmInitialisationPrograms() {
+  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainDrawShape(GL_RGBA8), Quad());
+  mask_.Warm(Quad());
+  if (motionEnabled) motion_.Warm(Quad());
+  if (memory_.stateEnabled) state_.Warm(Quad());
+  if (memory_.preEnabled) pre_.Warm(Quad());
+  if (memory_.historyFrames > 0) history_.Warm(Quad());
+  physics_.Warm(Quad());
+  inputSmoothing_.Warm(Quad());
+  if (genericInertia) inertia_.Warm(Quad());
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

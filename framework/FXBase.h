@@ -134,6 +134,15 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   FastPathCounts FastPathCountsForTesting() const {
     return {mainCopyDraws_, physics_.PrePassSteps(), debris_.MaterialCopyFrames()};
   }
+  // What the last frame drew, for tests that replay it with every program
+  // ready: where the main pass drew (direct, scaled target, debris target) and
+  // the debris material row (-1: no debris).
+  struct FrameLook {
+    int mainTarget = 0, debrisRow = -1;
+  };
+  FrameLook FrameLookForTesting() const { return {lastMainTarget_, debris_.DrawnRow()}; }
+  // Frames drawn as while the blit builds, for the same replays.
+  void HoldBlitForTesting(bool on) { scaled_.HoldForTesting(on); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);
@@ -160,12 +169,14 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   const ffglex::GlProgram* MainProgramCopy(uint32_t skips);
   // Starts in the background the programs the first frames are likely to need.
   void StartLikelyPrograms();
+  void WarmInitialisationPrograms();
   // Every program built after GL initialisation; declared before the passes that use it.
   ffglex::ProgramBuilder builder_;
   // Copies of the main program without the wrapper blocks switched off this frame.
   zyk::MainProgramVariants mainVariants_{builder_};
   bool variantsEnabled_ = true;
   uint32_t mainCopyDraws_ = 0;
+  int lastMainTarget_ = 0;
   std::string volumeGate_;
   bool BrokenForTesting(const char* program) const;
   std::string brokenProgramForTesting_;

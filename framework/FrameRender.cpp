@@ -169,10 +169,14 @@ void FXBase::RunStateStage(zyk::FrameContext& ctx) {
 void FXBase::ChooseMainTarget(zyk::FrameContext& ctx) {
   const float debris = ctx.params.debris.Or(0.0f);
   const float material = std::round(ctx.params.material.Or(0.0f));
-  if (material != 0.0f && debris > 0.001f && debris_.Prepare(ctx.renderWidth, ctx.renderHeight)) {
+  const int row = zyk::DebrisMaterialRow(ctx.params.material.Or(0.0f), autoMaterial);
+  if (material != 0.0f && debris > 0.001f && debris_.Prepare(ctx.renderWidth, ctx.renderHeight, row)) {
     ctx.mainTarget = zyk::MainTarget::kDebris;
     scaled_.NotInUse();
-  } else if (ctx.renderScale < 0.999f && scaled_.Acquire(ctx.renderWidth, ctx.renderHeight)) {
+    return;
+  }
+  debris_.NotDrawn();
+  if (ctx.renderScale < 0.999f && scaled_.Acquire(ctx.renderWidth, ctx.renderHeight)) {
     ctx.mainTarget = zyk::MainTarget::kScaled;
   } else {
     ctx.mainTarget = zyk::MainTarget::kDirect;
@@ -197,7 +201,7 @@ void FXBase::RunBlitStage(const zyk::FrameContext& ctx) {
 }
 
 void FXBase::RunDebrisStage(const zyk::FrameContext& ctx) {
-  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx, autoMaterial);
+  if (ctx.mainTarget == zyk::MainTarget::kDebris) debris_.Run(ctx);
 }
 
 void FXBase::TimerSlot(int slot) {
@@ -233,6 +237,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   RunStateStage(ctx);
   TimerSlot(zyk::kStageMain);
   ChooseMainTarget(ctx);  // debris effect target, scaled target or the host's framebuffer
+  lastMainTarget_ = static_cast<int>(ctx.mainTarget);
   RunMainStage(ctx);
   TimerSlot(zyk::kStageBlit);
   RunBlitStage(ctx);  // scaled target into the host's framebuffer

@@ -7,6 +7,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/HistoryCopy.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -70,6 +71,10 @@ void HistoryCapture::Release() {
   for (RenderTarget& slot : slots_) slot.Release();
   size_ = Size2{};
   schedule_.Reset();
+}
+
+void HistoryCapture::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(copy_, WarmUpShape(GL_RGBA8, {PictureInput("inputTexture")}), quad);
 }
 
 }  // namespace zyk

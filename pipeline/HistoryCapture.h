@@ -2,6 +2,7 @@
 // at the effect's interval and handed to the main pass newest first.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
@@ -16,6 +17,8 @@ namespace zyk {
 class HistoryCapture {
  public:
   bool Initialise();
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   // Captures when due and fills ctx's echo textures, ages and count (count 0
   // when the slots cannot be made). Leaves the viewport to the caller.
   void Run(FrameContext& ctx, const MemorySettings& settings);

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "pipeline/WarmUpShapes.h"
+
 namespace zyk {
 
 namespace {
@@ -35,11 +37,7 @@ void MainProgramVariants::Start(uint32_t skips) {
   if (!Offered(skips)) return;
   const std::string key = Key(skips);
   if (builder_.Started(key)) return;
-  // The fields' formats; the input and the reveal field are 8-bit.
-  ffglex::DrawShape shape;
-  shape.inputs = {{"maskField", GL_RGBA16F, 480, 0}, {"motionField", GL_RGBA16F, 480, 0},
-                  {"physField", GL_RGBA16F, 480, 0}, {"inertiaField", GL_RGBA16F, 480, 0}};
-  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), shape, true);
+  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), MainDrawShape(GL_RGBA8), true);
 }
 
 const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips) {

@@ -5,6 +5,7 @@
 #include "ffgl/KitShaders.h"
 #include "pipeline/PassDraw.h"
 #include "pipeline/RenderScale.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -43,6 +44,10 @@ void PrePass::Release() {
   program_.Release();
   target_.Release();
   size_ = Size2{};
+}
+
+void PrePass::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA8), quad);
 }
 
 }  // namespace zyk

@@ -15,9 +15,13 @@ constexpr const char* kBlitKey = "blit";
 
 }  // namespace
 
-bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
+bool ScaledOutput::BlitReady() {
   StartProgram();
-  if (builder_.Ready(kBlitKey) && ref_.Acquire(rw, rh)) {
+  return builder_.Ready(kBlitKey) != nullptr && !held_;
+}
+
+bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
+  if (BlitReady() && ref_.Acquire(rw, rh)) {
     width_ = rw;
     height_ = rh;
     return true;

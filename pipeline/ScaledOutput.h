@@ -18,11 +18,14 @@ class ScaledOutput {
   ScaledOutput& operator=(const ScaledOutput&) = delete;
 
   // Blit program on first need, then the pool target at rw x rh; false while
-  // the program builds (the main pass then draws direct at full size: the
-  // blit's picture at the output's own resolution).
+  // the program builds.
   bool Acquire(int32_t rw, int32_t rh);
   // Starts the blit program's build ahead of its first need.
   void StartProgram();
+  // Starts the blit program if needed; true once it may draw. Until then the
+  // main pass draws direct at full size: the blit's picture at the output's
+  // own resolution.
+  bool BlitReady();
   void NotInUse() { width_ = height_ = 0; }
   const RenderTarget* Target() const { return ref_.Target(); }
   // Draws the scaled target into the host's framebuffer at the host's viewport.
@@ -32,10 +35,13 @@ class ScaledOutput {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   void OverrideFragmentForTesting(std::string text) { override_ = std::move(text); }
+  // Test seam: the blit counts as still building while held.
+  void HoldForTesting(bool on) { held_ = on; }
 
  private:
   ffglex::ProgramBuilder& builder_;
   std::string override_;
+  bool held_ = false;
   PoolReference ref_;
   int32_t width_ = 0, height_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "ffgl/KitShaders.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -66,6 +67,10 @@ void StatePasses::Release() {
   newest_ = 0;
   size_ = Size2{};
   clock_.Reset();
+}
+
+void StatePasses::Warm(const ffglex::ScreenQuad& quad) const {
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA16F), quad);
 }
 
 }  // namespace zyk

@@ -3,6 +3,7 @@
 // times a frame; the main pass then reads the newest as stateTex.
 #pragma once
 
+#include "ffgl/ScreenQuad.h"
 #include <string>
 
 #include "ffgl/GlShader.h"
@@ -20,6 +21,8 @@ class StatePasses {
  public:
   // kitFragment: the state-pass text with the kit's prelude in front.
   bool Initialise(const std::string& kitFragment);
+  // The first draw of its programs, at GL initialisation.
+  void Warm(const ffglex::ScreenQuad& quad) const;
   // Runs the iterations and names the newest target in ctx (stateTex 0 when the
   // pair cannot be made). The hooks send the kit's standard and parameter uniforms.
   void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,

@@ -42,9 +42,9 @@ TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
   const auto before = zhost::GlObjectCensus::Take();
   ffglex::ProgramBuilder builder;  // not initialised: every program built at once
   zyk::DebrisSystem debris(builder);
-  EXPECT_FALSE(debris.Prepare(0, 36));
-  EXPECT_FALSE(debris.Prepare(64, -1));
-  ASSERT_TRUE(debris.Prepare(64, 36));
+  EXPECT_FALSE(debris.Prepare(0, 36, 0));
+  EXPECT_FALSE(debris.Prepare(64, -1, 0));
+  ASSERT_TRUE(debris.Prepare(64, 36, 0));
   const auto made = zhost::GlObjectCensus::Take();
   EXPECT_EQ(made.programs, before.programs + 4) << "simulation, drawing, atlas and binning";
   EXPECT_EQ(made.framebuffers, before.framebuffers + 12) << "ten targets, the bin grid and the effect target";
@@ -56,7 +56,7 @@ TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
   }
   const uint32_t s0 = debris.StateTexture(0, 0), atlas = debris.AtlasTexture(1);
   // A new size: only the effect target changes.
-  ASSERT_TRUE(debris.Prepare(80, 40));
+  ASSERT_TRUE(debris.Prepare(80, 40, 0));
   EXPECT_EQ(debris.EffectTarget()->width(), 80);
   EXPECT_EQ(debris.StateTexture(0, 0), s0);
   EXPECT_EQ(debris.AtlasTexture(1), atlas);
@@ -64,7 +64,7 @@ TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
   debris.Release();
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
   EXPECT_FALSE(debris.TargetsComplete());
-  ASSERT_TRUE(debris.Prepare(16, 16)) << "everything again after a release";
+  ASSERT_TRUE(debris.Prepare(16, 16, 0)) << "everything again after a release";
   debris.Release();
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before);
 }
@@ -75,8 +75,8 @@ TEST_F(DebrisSystemTest, ABrokenProgramSetsTheMarkUntilRelease) {
   zyk::DebrisSystem debris(builder);
   debris.OverrideSimulationFragmentForTesting("#version 410 core\nvoid main() { broken }\n");
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(debris.Prepare(64, 36));
-  EXPECT_FALSE(debris.Prepare(64, 36));
+  EXPECT_FALSE(debris.Prepare(64, 36, 0));
+  EXPECT_FALSE(debris.Prepare(64, 36, 0));
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(log.find("Fragment Shader error:"), log.rfind("Fragment Shader error:")) << "built once";
   EXPECT_TRUE(debris.BuildFailed());
@@ -84,7 +84,7 @@ TEST_F(DebrisSystemTest, ABrokenProgramSetsTheMarkUntilRelease) {
   debris.Release();
   EXPECT_FALSE(debris.BuildFailed());
   debris.OverrideSimulationFragmentForTesting("");
-  EXPECT_TRUE(debris.Prepare(64, 36));
+  EXPECT_TRUE(debris.Prepare(64, 36, 0));
   debris.Release();
 }
 
@@ -96,7 +96,7 @@ TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
   ASSERT_TRUE(builder.Background());
   ffglex::PendingProgram::CompleteAtStartForTesting(true);
   zyk::DebrisSystem debris(builder);
-  ASSERT_TRUE(debris.Prepare(64, 36));
+  ASSERT_TRUE(debris.Prepare(64, 36, 9));
   ffglex::ScreenQuad quad;
   ASSERT_TRUE(quad.Initialise());
   zhost::HostFramebuffer out(64, 36);
@@ -112,7 +112,7 @@ TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
   ctx.params.material = {1.0f, true};
   ctx.params.debris = {1.0f, true};
   for (int f = 1; f <= 3; ++f) {
-    debris.Run(ctx, 9);
+    debris.Run(ctx);
     EXPECT_EQ(zhost::CheckHostState(host), "") << "frame " << f;
     EXPECT_EQ(debris.FrameCount(), static_cast<uint32_t>(f));
     EXPECT_EQ(debris.ReadIndex(), f % 2);
@@ -123,7 +123,7 @@ TEST_F(DebrisSystemTest, RunAdvancesTheCountersAndTheyOutliveARelease) {
   EXPECT_EQ(debris.FrameCount(), 3u);
   EXPECT_EQ(debris.ReadIndex(), 1);
   EXPECT_FLOAT_EQ(debris.Clock(), 0.2f);
-  ASSERT_TRUE(debris.Prepare(64, 36));
+  ASSERT_TRUE(debris.Prepare(64, 36, 0));
   for (float v : ReadTexture(debris.StateTexture(1, 1), 96, 1)) ASSERT_EQ(v, 0.0f) << "all pieces start dead again";
   debris.Release();
   quad.Release();

@@ -271,14 +271,14 @@ TEST_F(DebrisFrames, GivesBackEverythingItMade) {
     const auto idle = zhost::GlObjectCensus::Take();
     h.Set("Material", 1.0f);  // Auto: Digital
     h.Set("Debris", 1.0f);
-    // The programs build in the background over the first frames, the shape's copy after them.
-    for (int f = 0; f < 6; ++f) {
+    // The programs start one a frame and draw first one a frame, the material's own among them.
+    for (int f = 0; f < 12; ++f) {
       auto in = h.Upload(WhiteDisc(128, 72, SwingX(f * 8), 0.5f));
       ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);
     }
     const auto busy = zhost::GlObjectCensus::Take();
-    EXPECT_EQ(busy.programs, idle.programs + 5)
-        << "simulation, drawing, atlas and binning programs, and the drawing program built for Digital";
+    EXPECT_EQ(busy.programs, idle.programs + 4)
+        << "simulation, atlas and binning programs, and the drawing program built for Digital";
     EXPECT_EQ(busy.framebuffers, idle.framebuffers + 12) << "ten targets, the bin grid and the effect target";
     EXPECT_GE(busy.textures, idle.textures + 12);
   }
@@ -297,7 +297,8 @@ TEST_F(DebrisFrames, ABrokenProgramTurnsDebrisOffUntilReleased) {
       h.Set("Material", kSolid);
       h.Set("Debris", 1.0f);
       testing::internal::CaptureStdout();
-      for (int f = 0; f < 3; ++f) {
+      // Long enough for the programs to start one a frame.
+      for (int f = 0; f < 12; ++f) {
         auto in = h.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
         auto in2 = plain.Upload(WhiteDisc(128, 72, 0.5f, 0.5f));
         ASSERT_EQ(h.Process(in, f / 60.0), FF_SUCCESS);

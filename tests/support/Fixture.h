@@ -51,6 +51,30 @@ inline FastPaths FastPathsOf(const zhost::PluginLibrary& lib, FFInstanceID insta
   return {out[0], out[1], out[2]};
 }
 
+// What a fixture instance's last frame drew: where the main pass drew (0 the
+// host's framebuffer, 1 the scaled target, 2 the debris target) and the
+// debris material row (-1: no debris).
+struct FrameLook {
+  int mainTarget = 0, debrisRow = -1;
+};
+
+inline FrameLook FrameLookOf(const zhost::PluginLibrary& lib, FFInstanceID instance) {
+  using Fn = void (*)(void*, int*);
+  auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureFrameLook"));
+  EXPECT_NE(fn, nullptr) << "the fixture exports no frame look";
+  int out[2] = {0, -1};
+  if (fn) fn(instance, out);
+  return {out[0], out[1]};
+}
+
+// A fixture instance's frames from now on draw as while the blit builds.
+inline void HoldBlit(const zhost::PluginLibrary& lib, FFInstanceID instance, bool on) {
+  using Fn = void (*)(void*, int);
+  auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureHoldBlit"));
+  EXPECT_NE(fn, nullptr) << "the fixture cannot hold the blit";
+  if (fn) fn(instance, on ? 1 : 0);
+}
+
 // Programs the fixture library started building in the background and the
 // driver has not finished yet (main-program and debris shape copies, the
 // reveal, blit and debris programs). Frames draw their fallbacks meanwhile; a

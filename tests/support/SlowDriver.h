@@ -3,8 +3,12 @@
 // answers "not yet" a given number of times before the real answer. It also
 // keeps the books a test needs about that: how often the plug-in used an
 // object the driver had not reported complete (a wait: its status or log read,
-// or the program bound), how many completion questions were asked at all, and
-// how many objects were made.
+// a uniform asked for, the program bound or drawn with), how many completion
+// questions were asked at all, and how many objects were made. For every
+// program made while it is installed it also records the state of its first
+// draws (destination, textures on the units its samplers read), so a test can
+// see whether a program's first draw was a warm-up and whether the warm-up
+// drew in the state of the first real draw.
 //
 // It wraps GLEW's entry points, which the plug-in shares (one libGLEW in the
 // process). The plug-in loads them at its first instantiation and would
@@ -14,7 +18,9 @@
 // One at a time per process; Linux (the shared libGLEW) only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/PluginHost.h"
 
@@ -22,6 +28,30 @@ namespace ztest {
 
 // Makes the plug-in load its GL entry points (one instance made and dropped).
 void LoadPluginEntryPoints(const zhost::PluginLibrary& lib);
+
+// The state of one draw, as the driver saw it.
+struct DrawState {
+  uint32_t destinationFormat = 0;  // colour attachment 0's internal format; 0: the default framebuffer
+  int32_t destinationWidth = 0, destinationHeight = 0;
+  int32_t samples = 0;
+  struct Unit {
+    std::string sampler;
+    int32_t unit = 0;
+    uint32_t format = 0;  // of the 2D texture bound there; 0: none bound
+    bool operator==(const Unit& o) const { return sampler == o.sampler && unit == o.unit && format == o.format; }
+  };
+  std::vector<Unit> units;  // one per active sampler of the program
+  // A warm-up draws into a small look-alike target.
+  bool WarmUp() const { return destinationFormat != 0 && destinationWidth <= 4 && destinationHeight <= 4; }
+  std::string Describe() const;
+};
+
+// The first draws of one program made while the driver was installed.
+struct ProgramDraws {
+  uint32_t program = 0;
+  std::vector<DrawState> first;  // up to the first real draw after the warm-ups
+  int draws = 0;
+};
 
 class SlowDriver {
  public:
@@ -39,6 +69,10 @@ class SlowDriver {
   int programsMade() const;
   // The first waits seen, for a failure message.
   std::string Describe() const;
+  // Every program made while installed that drew at least once.
+  std::vector<ProgramDraws> DrawnPrograms() const;
+  // Draws with a program made while installed, counted only while waits are.
+  int drawsInFrames() const;
 };
 
 }  // namespace ztest

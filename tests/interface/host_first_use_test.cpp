@@ -1,0 +1,281 @@
+// The first use of every knob on a driver that builds programs slowly (it says
+// "not yet" N times per shader and program): every frame of a knob sweep, not
+// only the last, shows a look the rule allows — the new look once its programs
+// are ready, until then the old look (the material drawn so far) or the
+// feature's own start (no debris yet; the scaled picture drawn direct at full
+// size while the blit builds) — and shows it
+// exactly as a run whose programs were all ready from the start shows that
+// look. Every program the instance draws had a warm-up draw first. A CTest
+// variant runs it with the extension hidden: programs compiled in frames of
+// their own, the same rule.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/Fixture.h"
+#include "tests/support/FrameHarness.h"
+#include "tests/support/SlowDriver.h"
+
+namespace {
+
+using ztest::FrameHarness;
+using ztest::Picture;
+
+// A keyed disc swinging on transparency: the subject breaks into debris.
+Picture Swinging(int w, int h, int frame) {
+  const float cx = 0.5f + 0.3f * std::sin(0.3f * static_cast<float>(frame));
+  return Picture::Make(w, h, [&](int x, int y, float* o) {
+    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - 0.5f;
+    const bool body = dx * dx + dy * dy < 0.07f;
+    const float g = 0.35f + 0.5f * static_cast<float>((x / 2 + y / 3) % 2);
+    o[0] = body ? g : 0.0f;
+    o[1] = body ? g * 0.8f : 0.0f;
+    o[2] = body ? g * 0.6f : 0.0f;
+    o[3] = body ? 1.0f : 0.0f;
+  });
+}
+
+using Settings = std::map<std::string, float>;
+
+struct Turn {
+  Settings set;
+  int frames;
+};
+
+// Material labels: 0 None, 3 Solid (row 1), 7 Gas Fire (row 5), 11 Digital
+// (row 9). Render_Scale: 0 Auto, 2 75%, 3 50%. Gain gates the volume look.
+// The instance starts on the main copy without Studio 3D, so turning Studio 3D
+// on finds that copy in use: a stale copy would show without the relief.
+const std::vector<Turn>& Sweep() {
+  static const std::vector<Turn> sweep = {
+      {{{"Scope", 1.0f}, {"Debris", 1.0f}}, 10},
+      {{{"Studio_3D", 1.0f}}, 4},
+      {{{"Inertia", 0.0f}}, 3},
+      {{{"Gain", 0.0f}}, 3},
+      {{{"Render_Scale", 3.0f}}, 4},
+      {{{"Material", 3.0f}}, 6},
+      {{{"Material", 11.0f}}, 4},
+      {{{"Material", 7.0f}}, 4},
+      {{{"Edge_Smooth", 0.0f}}, 3},
+      {{{"Studio_3D", 0.0f}}, 3},
+      {{{"Render_Scale", 0.0f}}, 3},
+      {{{"Material", 0.0f}}, 3},
+      {{{"Material", 11.0f}}, 3},
+      {{{"Studio_3D", 1.0f}, {"Inertia", 2.0f}, {"Gain", 1.0f}, {"Render_Scale", 2.0f}}, 3},
+  };
+  return sweep;
+}
+
+constexpr int kW = 96, kH = 54;
+
+bool ExtensionHidden() {
+  const char* o = std::getenv("MESA_EXTENSION_OVERRIDE");
+  return o && std::string(o).find("-GL_KHR_parallel_shader_compile") != std::string::npos;
+}
+// After the sweep: frames until every program is in use, then a few more.
+constexpr int kMostFramesToSettle = 90, kSettledFrames = 3;
+
+ztest::FixtureOptions StudioVolumeFixture(bool readyAtOnce) {
+  ztest::FixtureOptions options;
+  options.effect = "volume";
+  options.studio = true;
+  options.volumeGate = true;
+  options.compileAtOnce = readyAtOnce;
+  return options;
+}
+
+int RequestedRow(const Settings& s) {
+  const auto material = s.find("Material"), debris = s.find("Debris");
+  if (material == s.end() || debris == s.end() || debris->second < 0.001f || material->second < 1.5f) return -1;
+  return static_cast<int>(material->second) - 2;
+}
+
+bool ScaleRequested(const Settings& s) {
+  const auto scale = s.find("Render_Scale");
+  return scale != s.end() && scale->second != 0.0f;
+}
+
+struct Frame {
+  Settings asked;  // the knobs as the host set them
+  ztest::FrameLook look;
+  Picture picture;
+};
+
+struct SlowRun {
+  std::vector<Frame> frames;
+  std::vector<ztest::ProgramDraws> programs;
+  int waits = 0, drawsInFrames = 0, completionQueries = 0;
+  std::string waitsSeen;
+};
+
+void Process(FrameHarness& h, int frame) {
+  auto in = h.Upload(Swinging(kW, kH, frame));
+  EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
+}
+
+SlowRun RunSlow(int notYet) {
+  auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
+  { FrameHarness context(*lib, kW, kH); }  // the context and the entry points, before the driver
+  ztest::LoadPluginEntryPoints(*lib);
+  SlowRun run;
+  ztest::SlowDriver driver(notYet);
+  {
+    FrameHarness h(*lib, kW, kH);
+    ztest::ResetFixture();
+    EXPECT_TRUE(h.ok());
+    driver.CountWaits(true);
+    Settings asked;
+    int frame = 0;
+    auto one = [&] {
+      Process(h, frame++);
+      run.frames.push_back({asked, ztest::FrameLookOf(*lib, h.instance()), h.Read()});
+    };
+    for (const Turn& t : Sweep()) {
+      for (const auto& [name, value] : t.set) {
+        h.Set(name.c_str(), value);
+        asked[name] = value;
+      }
+      for (int f = 0; f < t.frames; ++f) one();
+    }
+    for (int f = 0; f < kMostFramesToSettle && ztest::ProgramsCompiling(*lib) > 0; ++f) one();
+    for (int f = 0; f < kSettledFrames; ++f) one();
+    EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0) << "every program started has finished";
+    driver.CountWaits(false);
+  }
+  run.waits = driver.waits();
+  run.completionQueries = driver.completionQueries();
+  run.waitsSeen = driver.Describe();
+  run.drawsInFrames = driver.drawsInFrames();
+  run.programs = driver.DrawnPrograms();
+  return run;
+}
+
+// The slow run's frames again, every program ready from the start, each knob
+// set to the look the slow run's frame showed (the blit held back where the
+// slow run drew the scaled picture direct).
+std::vector<Picture> Replay(const std::vector<Frame>& frames) {
+  auto lib = ztest::LoadFixture(StudioVolumeFixture(true));
+  FrameHarness h(*lib, kW, kH);
+  ztest::ResetFixture();
+  EXPECT_TRUE(h.ok());
+  std::vector<Picture> out;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    Settings s = frames[f].asked;
+    s["Material"] = frames[f].look.debrisRow < 0 ? 0.0f : static_cast<float>(frames[f].look.debrisRow + 2);
+    for (const auto& [name, value] : s) h.Set(name.c_str(), value);
+    ztest::HoldBlit(*lib, h.instance(), frames[f].look.mainTarget == 0 && ScaleRequested(s));
+    Process(h, static_cast<int>(f));
+    const ztest::FrameLook look = ztest::FrameLookOf(*lib, h.instance());
+    EXPECT_EQ(look.debrisRow, frames[f].look.debrisRow) << "replayed frame " << f;
+    EXPECT_EQ(look.mainTarget, frames[f].look.mainTarget) << "replayed frame " << f;
+    out.push_back(h.Read());
+  }
+  return out;
+}
+
+const SlowRun& SlowRunWith(int notYet) {
+  static std::map<int, SlowRun> runs;
+  auto it = runs.find(notYet);
+  if (it == runs.end()) it = runs.emplace(notYet, RunSlow(notYet)).first;
+  return it->second;
+}
+
+class FirstUse : public ::testing::TestWithParam<int> {};
+
+TEST_P(FirstUse, EveryFrameShowsTheNewLookTheOldLookOrTheFeaturesOwnStart) {
+  const SlowRun& run = SlowRunWith(GetParam());
+  if (ExtensionHidden()) {
+    // Built synchronously, a program a frame: nothing asks whether one is complete.
+    EXPECT_EQ(run.completionQueries, 0);
+  } else {
+    EXPECT_EQ(run.waits, 0) << run.waitsSeen;
+  }
+  ASSERT_FALSE(run.frames.empty());
+  // The rule, frame by frame, on what was drawn.
+  ztest::FrameLook previous;
+  for (size_t f = 0; f < run.frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = run.frames[f];
+    const int row = RequestedRow(frame.asked);
+    if (row < 0) {
+      EXPECT_EQ(frame.look.debrisRow, -1) << "debris off needs no program";
+    } else {
+      EXPECT_TRUE(frame.look.debrisRow == row || frame.look.debrisRow == previous.debrisRow)
+          << "drew row " << frame.look.debrisRow << ", asked for " << row << ", drew " << previous.debrisRow
+          << " before";
+    }
+    if (frame.look.debrisRow < 0) {
+      const bool scaled = frame.look.mainTarget == 1;
+      if (!ScaleRequested(frame.asked)) {
+        EXPECT_FALSE(scaled);
+      } else if (!scaled) {
+        EXPECT_NE(previous.mainTarget, 1) << "the blit left once in use";
+      }
+    }
+    previous = frame.look;
+  }
+  const Frame& last = run.frames.back();
+  EXPECT_EQ(last.look.debrisRow, RequestedRow(last.asked)) << "settled on the material asked for";
+  EXPECT_EQ(last.look.mainTarget, RequestedRow(last.asked) >= 0 ? 2 : ScaleRequested(last.asked) ? 1 : 0)
+      << "settled on the target asked for";
+  // The pictures: each exactly what a run with every program ready shows for that look.
+  const std::vector<Picture> ready = Replay(run.frames);
+  ASSERT_EQ(ready.size(), run.frames.size());
+  int differing = 0;
+  for (size_t f = 0; f < ready.size(); ++f) {
+    float worst = 0;
+    for (size_t i = 0; i < ready[f].rgba.size(); ++i)
+      worst = std::max(worst, std::fabs(ready[f].rgba[i] - run.frames[f].picture.rgba[i]));
+    if (worst != 0.0f && differing++ < 5)
+      ADD_FAILURE() << "frame " << f << " differs by up to " << worst << " (main target "
+                    << run.frames[f].look.mainTarget << ", debris row " << run.frames[f].look.debrisRow << ")";
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_P(FirstUse, EveryProgramsFirstDrawIsAWarmUp) {
+  const SlowRun& run = SlowRunWith(GetParam());
+  EXPECT_GT(run.drawsInFrames, 0);
+  // The main program, the field and physics programs, the copies, the blit
+  // and the debris programs: at least these many drew.
+  EXPECT_GE(run.programs.size(), 14u);
+  for (const ztest::ProgramDraws& p : run.programs) {
+    ASSERT_FALSE(p.first.empty());
+    EXPECT_TRUE(p.first.front().WarmUp()) << "program " << p.program << " first drew " << p.first.front().Describe();
+  }
+}
+
+// The warm-up is the first real draw in miniature: the same destination
+// format and sample count, the same samplers on the same units with textures
+// of the same formats, the same left unbound. Off until the warm-ups are made
+// from the draws' own descriptions: today they draw into GL_RGBA8 with every
+// sampler bound on units in the program's order.
+TEST_P(FirstUse, DISABLED_EveryProgramsFirstRealDrawMatchesItsWarmUp) {
+  const SlowRun& run = SlowRunWith(GetParam());
+  int mismatches = 0;
+  for (const ztest::ProgramDraws& p : run.programs) {
+    if (p.first.size() < 2) continue;  // warmed, never drawn for real
+    const ztest::DrawState& real = p.first.back();
+    bool matched = false;
+    for (size_t i = 0; i + 1 < p.first.size(); ++i) {
+      const ztest::DrawState& warm = p.first[i];
+      matched = matched || (warm.destinationFormat == real.destinationFormat && warm.samples == real.samples &&
+                            warm.units == real.units);
+    }
+    if (!matched && mismatches++ < 8)
+      ADD_FAILURE() << "program " << p.program << " warmed " << p.first.front().Describe() << "\n  first drew "
+                    << real.Describe();
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));
+
+}  // namespace
