@@ -90,8 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"Motion_Decay", 0.92f, 0.0f, {{"Motion_Mode", 1.0f}}},
                       FallbackCase{"Motion", 1.0f, 0.3f, {{"Motion_Mode", 1.0f}}},
                       FallbackCase{"Inertia", 1.0f, 0.0f, {kPerson}},
-                      FallbackCase{"Debris", 0.0f, 1.0f, {kPerson, kDigital}},
-                      FallbackCase{"Collide", 1.0f, 0.0f, {kPerson, kDigital, {"Debris", 1.0f}}},
+                      // Debris programs start and get their first draws one a frame, so
+                      // pieces are born only after a few frames.
+                      FallbackCase{"Debris", 0.0f, 1.0f, {kPerson, kDigital}, 16},
+                      FallbackCase{"Collide", 1.0f, 0.0f, {kPerson, kDigital, {"Debris", 1.0f}}, 16},
                       // Solid plates fall fastest; at the longest frame interval (1/15 s)
                       // the first reach the floor within a dozen frames.
                       FallbackCase{"Ground", 1.0f, 0.0f, {kPerson, {"Material", 3.0f}, {"Debris", 1.0f}}, 14, 1.0 / 15.0}),
