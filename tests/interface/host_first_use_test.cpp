@@ -254,14 +254,13 @@ TEST_P(FirstUse, EveryProgramsFirstDrawIsAWarmUp) {
 
 // The warm-up is the first real draw in miniature: the same destination
 // format and sample count, the same samplers on the same units with textures
-// of the same formats, the same left unbound. Off until the warm-ups are made
-// from the draws' own descriptions: today they draw into GL_RGBA8 with every
-// sampler bound on units in the program's order.
-TEST_P(FirstUse, DISABLED_EveryProgramsFirstRealDrawMatchesItsWarmUp) {
+// of the same formats, the same left unbound. The harness's framebuffer and
+// input are GL_RGBA32F, which no warm-up made before the first frame draws in.
+TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
   const SlowRun& run = SlowRunWith(GetParam());
   int mismatches = 0;
   for (const ztest::ProgramDraws& p : run.programs) {
-    if (p.first.size() < 2) continue;  // warmed, never drawn for real
+    if (p.first.back().WarmUp()) continue;  // warmed, never drawn for real
     const ztest::DrawState& real = p.first.back();
     bool matched = false;
     for (size_t i = 0; i + 1 < p.first.size(); ++i) {
