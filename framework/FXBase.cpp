@@ -171,8 +171,7 @@ void FXBase::WarmInitialisationPrograms() {
                                   builder_.HostFormat(), builder_.HostInputFormat());
   mask_.Warm(Quad());
   if (motionEnabled) motion_.Warm(Quad());
-  if (memory_.stateEnabled) state_.Warm(Quad(), motionEnabled, memory_.preEnabled);
-  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, motionEnabled);
+  WarmMemoryPrograms();
   if (memory_.historyFrames > 0) history_.Warm(Quad());
   physics_.Warm(Quad());
   inputSmoothing_.Warm(Quad(), builder_.HostInputFormat());
@@ -196,6 +195,13 @@ void FXBase::WarmForTheHost(const zyk::FrameContext& ctx) {
                                   builder_.HostFormat(), builder_.HostInputFormat());
   builder_.WarmHostTargetsAgain(Quad());
   inputSmoothing_.Warm(Quad(), builder_.HostInputFormat());
+  WarmMemoryPrograms();
+}
+
+void FXBase::WarmMemoryPrograms() {
+  const uint32_t input = builder_.HostInputFormat();
+  if (memory_.stateEnabled) state_.Warm(Quad(), motionEnabled, memory_.preEnabled, input);
+  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, motionEnabled, input);
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

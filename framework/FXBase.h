@@ -172,6 +172,7 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   void WarmInitialisationPrograms();
   zyk::BoundFrameSamplers MainBoundSamplers() const;
   void WarmForTheHost(const zyk::FrameContext& ctx);
+  void WarmMemoryPrograms();  // effect memory's programs, where switched on
   // Every program built after GL initialisation; declared before the passes that use it.
   ffglex::ProgramBuilder builder_;
   // Copies of the main program without the wrapper blocks switched off this frame.

@@ -52,10 +52,11 @@ void PrePass::Release() {
   size_ = Size2{};
 }
 
-void PrePass::Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion) const {
+void PrePass::Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
+                   uint32_t hostInputFormat) const {
   BoundFrameSamplers bound;
   bound.motion = motion;
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(PreFormat(settings), bound), quad);
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(PreFormat(settings), bound), quad, GL_RGBA8, hostInputFormat);
 }
 
 }  // namespace zyk

@@ -277,4 +277,30 @@ TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
 
 INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));
 
+// A host drawing into a framebuffer whose format the driver will not tell
+// (here the default framebuffer of a context without a surface): the warm-ups
+// stay in GL_RGBA8, the log says so once, and the frames go on.
+TEST(FirstUseHostFormat, AnUnreadableFramebufferFormatIsSaidOnceAndTheFramesGoOn) {
+  auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
+  FrameHarness h(*lib, kW, kH);
+  ASSERT_TRUE(h.ok());
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 3; ++f) {
+    const ztest::InputTexture in = h.Upload(Swinging(kW, kH, f));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, kW, kH);
+    lib->SetTime(h.instance(), 1.0 + f / 60.0);
+    EXPECT_EQ(lib->Process(h.instance(), in.name, in.width, in.height, in.hwWidth, in.hwHeight, 0), FF_SUCCESS)
+        << "frame " << f;
+  }
+  // Drawing into a framebuffer that does not exist is the host's error, not the frame's.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  size_t entries = 0;
+  for (size_t at = log.find("Host framebuffer"); at != std::string::npos; at = log.find("Host framebuffer", at + 1))
+    ++entries;
+  EXPECT_EQ(entries, 1u) << log;
+}
+
 }  // namespace
