@@ -120,14 +120,14 @@ void Process(FrameHarness& h, int frame) {
   EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
 }
 
-SlowRun RunSlow(int notYet) {
+SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F) {
   auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
   { FrameHarness context(*lib, kW, kH); }  // the context and the entry points, before the driver
   ztest::LoadPluginEntryPoints(*lib);
   SlowRun run;
   ztest::SlowDriver driver(notYet);
   {
-    FrameHarness h(*lib, kW, kH);
+    FrameHarness h(*lib, kW, kH, hostFormat);
     ztest::ResetFixture();
     EXPECT_TRUE(h.ok());
     driver.CountWaits(true);
@@ -252,12 +252,8 @@ TEST_P(FirstUse, EveryProgramsFirstDrawIsAWarmUp) {
   }
 }
 
-// The warm-up is the first real draw in miniature: the same destination
-// format and sample count, the same samplers on the same units with textures
-// of the same formats, the same left unbound. The harness's framebuffer and
-// input are GL_RGBA32F, which no warm-up made before the first frame draws in.
-TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
-  const SlowRun& run = SlowRunWith(GetParam());
+// Every program drawn for real found a warm-up in the state of its first real draw.
+void ExpectEveryFirstRealDrawWarmed(const SlowRun& run) {
   int mismatches = 0;
   for (const ztest::ProgramDraws& p : run.programs) {
     if (p.first.back().WarmUp()) continue;  // warmed, never drawn for real
@@ -273,6 +269,14 @@ TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
                     << real.Describe();
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The warm-up is the first real draw in miniature: the same destination
+// format and sample count, the same samplers on the same units with textures
+// of the same formats, the same left unbound. The harness's framebuffer and
+// input are GL_RGBA32F, which no warm-up made before the first frame draws in.
+TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
+  ExpectEveryFirstRealDrawWarmed(SlowRunWith(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));
@@ -301,6 +305,14 @@ TEST(FirstUseHostFormat, AnUnreadableFramebufferFormatIsSaidOnceAndTheFramesGoOn
   for (size_t at = log.find("Host framebuffer"); at != std::string::npos; at = log.find("Host framebuffer", at + 1))
     ++entries;
   EXPECT_EQ(entries, 1u) << log;
+}
+
+// Hosts draw into 8-bit and half-float framebuffers too: the warm-ups follow.
+TEST(FirstUseHostFormat, EveryFirstRealDrawIsWarmedInTheHostsFormat) {
+  for (const uint32_t format : {GL_RGBA8, GL_RGBA16F}) {
+    SCOPED_TRACE(format);
+    ExpectEveryFirstRealDrawWarmed(RunSlow(5, format));
+  }
 }
 
 }  // namespace
