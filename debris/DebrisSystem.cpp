@@ -52,8 +52,10 @@ ffglex::DrawShape SimulationShape() {
   return shape;
 }
 
+// Into the host's framebuffer, on the units the composite binds them on.
 ffglex::DrawShape RenderShape() {
   ffglex::DrawShape shape;
+  shape.targetFormat = ffglex::kHostFramebufferFormat;
   shape.inputs = {EffectInput(),
                   {"atlasTex", GL_RGBA8, DebrisSystem::kAtlasWidth, DebrisSystem::kAtlasHeight},
                   StateInput("s0Tex"),
@@ -61,6 +63,7 @@ ffglex::DrawShape RenderShape() {
                   StateInput("s2Tex"),
                   StateInput("s3Tex"),
                   {"binTex", GL_RGBA32F, kDebrisBinColumns, kDebrisBinRows}};
+  for (size_t unit = 0; unit < shape.inputs.size(); ++unit) shape.inputs[unit].unit = static_cast<int32_t>(unit);
   return shape;
 }
 

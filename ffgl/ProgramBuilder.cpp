@@ -64,17 +64,27 @@ std::vector<std::string> SamplerNames(GLuint program) {
   return names;
 }
 
-// The program's first draw: every sampler on a look-alike texture, into a
-// look-alike target, through the draw path like every real draw. Everything
-// made here is gone afterwards.
-void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad) {
+// The program's first draw: every sampler the shape binds on a look-alike
+// texture on its unit, into a look-alike target, through the draw path like
+// every real draw. Everything made here is gone afterwards.
+void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t targetFormat, const ScreenQuad& quad) {
   const std::vector<std::string> samplers = SamplerNames(program.name());
-  std::vector<TextureObject> textures;
+  struct Placed {
+    std::string sampler;
+    uint32_t unit;
+    TextureObject texture;
+  };
+  std::vector<Placed> placed;
+  uint32_t nextUnit = 0;
   for (const std::string& s : samplers) {
     const DrawShape::Input* in = FindInput(shape, s);
-    textures.push_back(in ? LookAlikeTexture(in->format, in->width, in->height) : LookAlikeTexture(GL_RGBA8, 0, 0));
+    if (!in && shape.onlyListed) continue;
+    const uint32_t unit = in && in->unit >= 0 ? static_cast<uint32_t>(in->unit) : nextUnit++;
+    if (unit >= kMaxDrawTextures) return;
+    if (in && in->format == 0) continue;  // left unbound, as the real draw leaves it
+    placed.push_back({s, unit, in ? LookAlikeTexture(in->format, in->width, in->height) : LookAlikeTexture(GL_RGBA8, 0, 0)});
   }
-  const TextureObject target = LookAlikeTexture(shape.targetFormat, 3, 3);
+  const TextureObject target = LookAlikeTexture(targetFormat, 3, 3);
   const FramebufferObject framebuffer = MakeFramebuffer();
   GLenum status = 0;
   {
@@ -82,21 +92,21 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
-  if (status != GL_FRAMEBUFFER_COMPLETE || textures.size() > kMaxDrawTextures) return;
+  if (status != GL_FRAMEBUFFER_COMPLETE) return;
   DrawDescription d;
   d.Into(framebuffer.name(), 3, 3);
   d.program = &program;
   d.quad = &quad;
-  for (size_t i = 0; i < textures.size(); ++i) d.Add(static_cast<uint32_t>(i), textures[i].name());
+  for (const Placed& p : placed) d.Add(p.unit, p.texture.name());
   Draw(d, [&](const GlProgram& p) {
-    for (size_t i = 0; i < samplers.size(); ++i) p.SetInt(samplers[i].c_str(), static_cast<int>(i));
+    for (const Placed& in : placed) p.SetInt(in.sampler.c_str(), static_cast<int>(in.unit));
   });
   // Every sampler back on unit 0, where a linked program starts: a real draw
   // that leaves one unset (a field that is absent) finds it as it would have
   // without the warm-up.
   auto samplersToUnitZero = [&] {
     UseProgram(program.name());
-    for (const std::string& s : samplers) program.SetInt(s.c_str(), 0);
+    for (const Placed& in : placed) program.SetInt(in.sampler.c_str(), 0);
   };
   if (CurrentBindings().known) {
     samplersToUnitZero();
@@ -106,6 +116,59 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, const ScreenQua
   }
   // The look-alikes go now: no unit may keep a name that is about to be deleted.
   UnbindUsedUnits();
+}
+
+bool MayReadHostInput(const DrawShape& shape) {
+  for (const DrawShape::Input& in : shape.inputs)
+    if (in.orHostInput) return true;
+  return false;
+}
+
+// One first draw per destination format and per input format the real draws use.
+void FirstDraw(const GlProgram& program, const DrawShape& shape, uint32_t hostFormat, uint32_t hostInputFormat,
+               const ScreenQuad& quad) {
+  DrawShape onHostInput = shape;
+  bool hostInputDiffers = false;
+  for (DrawShape::Input& in : onHostInput.inputs) {
+    if (!in.orHostInput || in.format == 0 || in.format == hostInputFormat) continue;
+    in.format = hostInputFormat;
+    in.width = in.height = 0;
+    hostInputDiffers = true;
+  }
+  const uint32_t target = shape.targetFormat == kHostFramebufferFormat ? hostFormat : shape.targetFormat;
+  const uint32_t formats[2] = {target, shape.otherTargetFormat != target ? shape.otherTargetFormat : 0};
+  for (const uint32_t format : formats) {
+    if (format == 0) continue;
+    FirstDrawInto(program, shape, format, quad);
+    if (hostInputDiffers) FirstDrawInto(program, onHostInput, format, quad);
+  }
+}
+
+// The sized format of the colour buffer the bound draw framebuffer draws into;
+// 0 when the driver cannot say.
+uint32_t BoundDrawColourFormat(bool defaultFramebuffer) {
+  const GLenum attachment = defaultFramebuffer ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0;
+  // A context without a default framebuffer (a surfaceless one) has nothing to ask about.
+  if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
+  GLint type = GL_NONE;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type == GL_NONE) return 0;
+  GLint component = GL_NONE, red = 0, alpha = 0, encoding = GL_LINEAR;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                        &component);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
+                                        &encoding);
+  if (component == GL_FLOAT && red == 32) return GL_RGBA32F;
+  if (component == GL_FLOAT && red == 16) return GL_RGBA16F;
+  if (component == GL_FLOAT && red == 11) return GL_R11F_G11F_B10F;
+  if (component != GL_UNSIGNED_NORMALIZED) return 0;
+  if (encoding == GL_SRGB) return GL_SRGB8_ALPHA8;
+  if (red == 16) return GL_RGBA16;
+  if (red == 10) return GL_RGB10_A2;
+  if (red == 8) return alpha == 8 ? GL_RGBA8 : GL_RGB8;
+  return 0;
 }
 
 }  // namespace
@@ -177,7 +240,7 @@ void ProgramBuilder::Poll(const ScreenQuad& quad) {
     if (e.program.Failed()) SetStage(e, Stage::kFailed);
   }
   if (Entry* linked = First(Stage::kLinked)) {
-    FirstDraw(linked->program.program(), linked->shape, quad);
+    FirstDraw(linked->program.program(), linked->shape, hostFormat_, hostInputFormat_, quad);
     SetStage(*linked, Stage::kReady);
     return;
   }
@@ -192,13 +255,50 @@ void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
       if (e.program.Failed()) SetStage(e, Stage::kFailed);
     }
     if (e.stage != Stage::kLinked) continue;
-    FirstDraw(e.program.program(), e.shape, quad);
+    FirstDraw(e.program.program(), e.shape, hostFormat_, hostInputFormat_, quad);
     SetStage(e, Stage::kReady);
   }
 }
 
-void ProgramBuilder::WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad) {
-  if (program.name()) FirstDraw(program, shape, quad);
+void ProgramBuilder::WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad,
+                             uint32_t hostFormat, uint32_t hostInputFormat) {
+  if (program.name()) FirstDraw(program, shape, hostFormat, hostInputFormat, quad);
+}
+
+bool ProgramBuilder::LearnHostFramebuffer(uint32_t hostInput) {
+  if (hostLearned_) return false;
+  hostLearned_ = true;
+  const KnownBindings& b = CurrentBindings();
+  if (!b.known) return false;
+  bool changed = false;
+  if (hostInput) {
+    GLint input = 0;
+    {
+      TextureSetupBinding bind(hostInput);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &input);
+    }
+    if (input > 0 && static_cast<uint32_t>(input) != hostInputFormat_) {
+      hostInputFormat_ = static_cast<uint32_t>(input);
+      changed = true;
+    }
+  }
+  BindHostDrawFramebuffer();
+  const uint32_t format = BoundDrawColourFormat(b.hostDrawFramebuffer == 0);
+  if (format == 0) {
+    WriteShaderLog("Host framebuffer",
+                   "its colour format cannot be read; programs are warmed for GL_RGBA8 and may finish "
+                   "compiling at their first draw into it");
+    return changed;
+  }
+  changed = changed || format != hostFormat_;
+  hostFormat_ = format;
+  return changed;
+}
+
+void ProgramBuilder::WarmHostTargetsAgain(const ScreenQuad& quad) {
+  for (auto& [key, e] : entries_)
+    if (e.stage == Stage::kReady && (e.shape.targetFormat == kHostFramebufferFormat || MayReadHostInput(e.shape)))
+      FirstDraw(e.program.program(), e.shape, hostFormat_, hostInputFormat_, quad);
 }
 
 void ProgramBuilder::Forget(std::string_view key) {

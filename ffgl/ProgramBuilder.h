@@ -34,19 +34,32 @@ namespace ffglex {
 
 class ScreenQuad;
 
+// A target format that stands for the host's framebuffer, whatever its format.
+inline constexpr uint32_t kHostFramebufferFormat = 0;
+
 // What a program's real draws bind: the colour format of the target and the
-// format and size of the texture each sampler reads. Drivers key the code they
-// generate on these (the software renderer also on whether a side is a power
-// of two), so the first draw on a small look-alike makes the code the real
-// draw uses.
+// format and size of the texture each sampler reads, on the unit it reads it
+// from. Drivers key the code they generate on these (the software renderer
+// also on whether a side is a power of two and on which units hold nothing),
+// so the first draw on a small look-alike makes the code the real draw uses.
 struct DrawShape {
   struct Input {
     std::string sampler;
-    uint32_t format;
+    uint32_t format;  // 0: nothing bound, the sampler left as linked (unit 0)
     int32_t width, height;
+    int32_t unit = -1;  // -1: the next unit in the program's order
+    // Some real draws bind the host's input texture here instead (a pass
+    // reading the input as it is when it is not smoothed): warmed with both.
+    bool orHostInput = false;
   };
-  uint32_t targetFormat = 0x8058;  // GL_RGBA8, the usual host framebuffer
+  uint32_t targetFormat = 0x8058;  // GL_RGBA8; kHostFramebufferFormat: the host's
+  // A second destination format some real draws use (0: none), warmed too
+  // when it differs from the first.
+  uint32_t otherTargetFormat = 0;
   std::vector<Input> inputs;       // samplers not listed read GL_RGBA8
+  // Samplers not listed are left as linked, as the real draw leaves them,
+  // rather than given a GL_RGBA8 look-alike of their own.
+  bool onlyListed = false;
 };
 
 class ProgramBuilder {
@@ -87,7 +100,24 @@ class ProgramBuilder {
   // The first draw of a program this builder does not own (one made at GL
   // initialisation), done now: its first real draw then finds the driver's
   // code made.
-  static void WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad);
+  static void WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad,
+                      uint32_t hostFormat = 0x8058, uint32_t hostInputFormat = 0x8058);
+  // The format warm-ups use for kHostFramebufferFormat: GL_RGBA8 until
+  // LearnHostFramebuffer has read the host's.
+  uint32_t HostFormat() const { return hostFormat_; }
+  // The format of the host's input texture, GL_RGBA8 until learned.
+  uint32_t HostInputFormat() const { return hostInputFormat_; }
+  // Inside a host call: reads the colour format of the host's framebuffer and
+  // of its input texture once (questions the driver answers only after its
+  // queue drains, so never in a steady frame). A framebuffer format that
+  // cannot be read stays GL_RGBA8, said once in the log. True when a format
+  // differs from the one warm-ups used so far.
+  bool LearnHostFramebuffer(uint32_t hostInput);
+  bool HostFramebufferLearned() const { return hostLearned_; }
+  // Every ready program that draws into the host's framebuffer or may read
+  // its input draws once more in their formats (after LearnHostFramebuffer
+  // changed them).
+  void WarmHostTargetsAgain(const ScreenQuad& quad);
   // Frees one program (a set that cannot be complete), so a later Start builds it again.
   void Forget(std::string_view key);
   void Release();
@@ -125,6 +155,9 @@ class ProgramBuilder {
   uint64_t starts_ = 0;
   bool background_ = false;
   bool initialised_ = false, initialising_ = false;
+  uint32_t hostFormat_ = 0x8058;  // GL_RGBA8
+  uint32_t hostInputFormat_ = 0x8058;
+  bool hostLearned_ = false;
   std::string brokenPrefix_;
 };
 

@@ -84,9 +84,9 @@ void InputSmoothing::Release() {
   ranBefore_ = revealRanBefore_ = false;
 }
 
-void InputSmoothing::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(program_, WarmUpShape(GL_RGBA8, {PictureInput("inputTexture"), PictureInput("prevTex")}),
-                                  quad);
+void InputSmoothing::Warm(const ffglex::ScreenQuad& quad, uint32_t inputFormat) const {
+  ffglex::ProgramBuilder::WarmNow(
+      program_, WarmUpShape(GL_RGBA8, {{"inputTexture", inputFormat, 0, 0}, PictureInput("prevTex")}), quad);
 }
 
 }  // namespace zyk

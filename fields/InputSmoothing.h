@@ -27,7 +27,8 @@ class InputSmoothing {
  public:
   bool Initialise();
   // The first draw of its programs, at GL initialisation.
-  void Warm(const ffglex::ScreenQuad& quad) const;
+  // inputFormat: the host's input texture's.
+  void Warm(const ffglex::ScreenQuad& quad, uint32_t inputFormat) const;
   // Decides, makes the pair when needed and runs the smoothing (ctx.revealOn
   // keeps it running for the reveal).
   SmoothedInput Run(const FrameContext& ctx, float aminEdge);

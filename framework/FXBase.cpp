@@ -152,7 +152,8 @@ FFResult FXBase::Initialise() {
 // in the caller's thread (the software renderer) would otherwise spend seconds
 // of GL initialisation on programs a show may never use.
 void FXBase::StartLikelyPrograms() {
-  if (variantsEnabled_) mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader);
+  if (variantsEnabled_)
+    mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader, MainBoundSamplers());
   // In the order of their first draws: the reveal's history starts with its
   // programs, the others only change the cost of a frame.
   if (motionReveal) reveal_.StartProgram();
@@ -166,15 +167,41 @@ void FXBase::StartLikelyPrograms() {
 // program (every copy's fallback) first: drivers that make machine code at a
 // program's first draw do it now, not in the frame a knob first reaches it.
 void FXBase::WarmInitialisationPrograms() {
-  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainDrawShape(GL_RGBA8), Quad());
+  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(MainBoundSamplers()), Quad(),
+                                  builder_.HostFormat(), builder_.HostInputFormat());
   mask_.Warm(Quad());
   if (motionEnabled) motion_.Warm(Quad());
-  if (memory_.stateEnabled) state_.Warm(Quad());
-  if (memory_.preEnabled) pre_.Warm(Quad());
+  WarmMemoryPrograms();
   if (memory_.historyFrames > 0) history_.Warm(Quad());
   physics_.Warm(Quad());
-  inputSmoothing_.Warm(Quad());
+  inputSmoothing_.Warm(Quad(), builder_.HostInputFormat());
   if (genericInertia) inertia_.Warm(Quad());
+}
+
+zyk::BoundFrameSamplers FXBase::MainBoundSamplers() const {
+  zyk::BoundFrameSamplers bound;
+  bound.motion = motionEnabled;
+  bound.state = memory_.stateEnabled;
+  bound.pre = memory_.preEnabled;
+  return bound;
+}
+
+// The first frame is the first sight of the host's framebuffer and input:
+// the programs that draw into the one or read the other draw once more in
+// their formats, so that no knob frame finishes their machine code.
+void FXBase::WarmForTheHost(const zyk::FrameContext& ctx) {
+  if (builder_.HostFramebufferLearned() || !builder_.LearnHostFramebuffer(ctx.hostInput)) return;
+  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(MainBoundSamplers()), Quad(),
+                                  builder_.HostFormat(), builder_.HostInputFormat());
+  builder_.WarmHostTargetsAgain(Quad());
+  inputSmoothing_.Warm(Quad(), builder_.HostInputFormat());
+  WarmMemoryPrograms();
+}
+
+void FXBase::WarmMemoryPrograms() {
+  const uint32_t input = builder_.HostInputFormat();
+  if (memory_.stateEnabled) state_.Warm(Quad(), motionEnabled, memory_.preEnabled, input);
+  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, motionEnabled, input);
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

@@ -224,6 +224,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
   } timerQueryEnd;
   zyk::FrameContext ctx;
   if (!BeginFrame(*frame, ctx)) return FF_FAIL;
+  WarmForTheHost(ctx);
   builder_.Poll(Quad());
   TimerSlot(zyk::kStageStab);
   RunStabStage(ctx);  // input smoothing, motion reveal

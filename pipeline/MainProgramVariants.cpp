@@ -24,7 +24,8 @@ std::string MainProgramVariants::VariantText(const std::string& fullFragment, ui
   return text;
 }
 
-void MainProgramVariants::Initialise(std::string fullFragment, std::string vertexText) {
+void MainProgramVariants::Initialise(std::string fullFragment, std::string vertexText, BoundFrameSamplers bound) {
+  bound_ = bound;
   fullFragment_ = builder_.Background() ? std::move(fullFragment) : std::string();
   vertexText_ = std::move(vertexText);
 }
@@ -37,7 +38,7 @@ void MainProgramVariants::Start(uint32_t skips) {
   if (!Offered(skips)) return;
   const std::string key = Key(skips);
   if (builder_.Started(key)) return;
-  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), MainDrawShape(GL_RGBA8), true);
+  builder_.Start(key, vertexText_, VariantText(fullFragment_, skips), MainOutputShape(bound_), true);
 }
 
 const ffglex::GlProgram* MainProgramVariants::Get(uint32_t skips) {

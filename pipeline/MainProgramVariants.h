@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ffgl/ProgramBuilder.h"
+#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
@@ -37,7 +38,7 @@ class MainProgramVariants {
 
   // At GL initialisation, after the builder's: the full program's texts, which
   // every copy is made from. Without background compiling there are no copies.
-  void Initialise(std::string fullFragment, std::string vertexText);
+  void Initialise(std::string fullFragment, std::string vertexText, BoundFrameSamplers bound = {});
   // The copy for this combination of skipped blocks once it is ready; its
   // build starts at the first call. Null while it builds, when it failed,
   // when nothing is skipped and without copies: draw the full program.
@@ -54,6 +55,7 @@ class MainProgramVariants {
 
   ffglex::ProgramBuilder& builder_;
   std::string fullFragment_, vertexText_;
+  BoundFrameSamplers bound_;
 };
 
 }  // namespace zyk

@@ -9,6 +9,13 @@
 
 namespace zyk {
 
+namespace {
+
+// A fixed-size pre target carries per-cell data at full float precision.
+uint32_t PreFormat(const MemorySettings& settings) { return settings.preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F; }
+
+}  // namespace
+
 bool PrePass::Initialise(const std::string& kitFragment) {
   return program_.Compile(ffglqs::kKitVertexShader, kitFragment);
 }
@@ -22,8 +29,7 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const Frame
                              settings.prePixelBudget, settings.preFixedWidth, settings.preFixedHeight);
   if (size != size_ || !target_.Exists()) {
     // A fixed-size pre target carries per-cell data at full float precision.
-    const uint32_t format = settings.preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
-    size_ = target_.Make(size.width, size.height, format) ? size : Size2{};
+    size_ = target_.Make(size.width, size.height, PreFormat(settings)) ? size : Size2{};
   }
   if (size_.width <= 0) return;
 
@@ -46,8 +52,11 @@ void PrePass::Release() {
   size_ = Size2{};
 }
 
-void PrePass::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA8), quad);
+void PrePass::Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
+                   uint32_t hostInputFormat) const {
+  BoundFrameSamplers bound;
+  bound.motion = motion;
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(PreFormat(settings), bound), quad, GL_RGBA8, hostInputFormat);
 }
 
 }  // namespace zyk

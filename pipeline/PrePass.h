@@ -21,7 +21,9 @@ class PrePass {
   // kitFragment: the pre-pass text with the kit's prelude in front.
   bool Initialise(const std::string& kitFragment);
   // The first draw of its programs, at GL initialisation.
-  void Warm(const ffglex::ScreenQuad& quad) const;
+  // hostInputFormat: the host's input texture's, read unsmoothed.
+  void Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
+            uint32_t hostInputFormat) const;
   // Draws the pre target and names it in ctx (preTex 0 when it cannot be made).
   // The hooks send the kit's standard and parameter uniforms.
   void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,

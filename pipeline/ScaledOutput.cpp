@@ -34,6 +34,7 @@ void ScaledOutput::StartProgram() {
   if (builder_.Started(kBlitKey)) return;
   // The scaled target is a pool target, its size that of the output's scale.
   ffglex::DrawShape shape;
+  shape.targetFormat = ffglex::kHostFramebufferFormat;
   shape.inputs = {{"src", GL_RGBA8, 0, 0}};
   builder_.Start(kBlitKey, kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_, shape);
 }

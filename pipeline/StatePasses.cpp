@@ -69,8 +69,12 @@ void StatePasses::Release() {
   clock_.Reset();
 }
 
-void StatePasses::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA16F), quad);
+void StatePasses::Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, uint32_t hostInputFormat) const {
+  BoundFrameSamplers bound;
+  bound.motion = motion;
+  bound.state = true;
+  bound.pre = pre;
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA16F, bound), quad, GL_RGBA8, hostInputFormat);
 }
 
 }  // namespace zyk

@@ -22,7 +22,8 @@ class StatePasses {
   // kitFragment: the state-pass text with the kit's prelude in front.
   bool Initialise(const std::string& kitFragment);
   // The first draw of its programs, at GL initialisation.
-  void Warm(const ffglex::ScreenQuad& quad) const;
+  // hostInputFormat: the host's input texture's, read unsmoothed.
+  void Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, uint32_t hostInputFormat) const;
   // Runs the iterations and names the newest target in ctx (stateTex 0 when the
   // pair cannot be made). The hooks send the kit's standard and parameter uniforms.
   void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "ffgl/ProgramBuilder.h"
+#include "pipeline/FrameSamplers.h"
 
 namespace zyk {
 
@@ -21,10 +22,42 @@ inline ffglex::DrawShape WarmUpShape(uint32_t targetFormat, std::initializer_lis
   return shape;
 }
 
-// The main program's samplers (its copies' too); the input is the host's.
-inline ffglex::DrawShape MainDrawShape(uint32_t targetFormat) {
-  return WarmUpShape(targetFormat, {PictureInput("inputTexture"), FieldInput("maskField"), FieldInput("motionField"),
-                                    FieldInput("physField"), FieldInput("inertiaField")});
+inline ffglex::DrawShape::Input OnUnit(ffglex::DrawShape::Input in, uint32_t unit) {
+  in.unit = static_cast<int32_t>(unit);
+  return in;
+}
+
+// The framework samplers a kit program's first real draws bind beyond the
+// input, mask and physics fields; the inertia field (above 4 MP only), the
+// reveal field (only once the reveal has targets) and the echoes are left unset.
+struct BoundFrameSamplers {
+  bool motion = false;
+  bool state = false;  // GL_RGBA16F
+  bool pre = false;    // the pre target, GL_RGBA16F at its usual settings
+};
+
+// The kit programs' samplers (the main program, its copies, the pre-pass and
+// state programs) on the framework's units, as their real draws bind them.
+inline ffglex::DrawShape MainDrawShape(uint32_t targetFormat, BoundFrameSamplers bound) {
+  ffglex::DrawShape shape;
+  shape.targetFormat = targetFormat;
+  shape.onlyListed = true;
+  // The input is the smoothed copy (GL_RGBA8) or, unsmoothed, the host's own.
+  ffglex::DrawShape::Input input = OnUnit(PictureInput("inputTexture"), kUnitInput);
+  input.orHostInput = true;
+  shape.inputs = {input, OnUnit(FieldInput("maskField"), kUnitMask), OnUnit(FieldInput("physField"), kUnitPhysics)};
+  if (bound.motion) shape.inputs.push_back(OnUnit(FieldInput("motionField"), kUnitMotion));
+  if (bound.state) shape.inputs.push_back(OnUnit({"stateTex", GL_RGBA16F, 0, 0}, kUnitState));
+  if (bound.pre) shape.inputs.push_back(OnUnit({"preTex", GL_RGBA16F, 0, 0}, kUnitPre));
+  return shape;
+}
+
+// The main program and its copies draw into the host's framebuffer, or into
+// a pool target (GL_RGBA8) when the output is scaled or feeds the debris.
+inline ffglex::DrawShape MainOutputShape(BoundFrameSamplers bound) {
+  ffglex::DrawShape shape = MainDrawShape(ffglex::kHostFramebufferFormat, bound);
+  shape.otherTargetFormat = GL_RGBA8;
+  return shape;
 }
 
 }  // namespace zyk

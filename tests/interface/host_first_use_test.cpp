@@ -120,14 +120,14 @@ void Process(FrameHarness& h, int frame) {
   EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
 }
 
-SlowRun RunSlow(int notYet) {
+SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F) {
   auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
   { FrameHarness context(*lib, kW, kH); }  // the context and the entry points, before the driver
   ztest::LoadPluginEntryPoints(*lib);
   SlowRun run;
   ztest::SlowDriver driver(notYet);
   {
-    FrameHarness h(*lib, kW, kH);
+    FrameHarness h(*lib, kW, kH, hostFormat);
     ztest::ResetFixture();
     EXPECT_TRUE(h.ok());
     driver.CountWaits(true);
@@ -252,16 +252,11 @@ TEST_P(FirstUse, EveryProgramsFirstDrawIsAWarmUp) {
   }
 }
 
-// The warm-up is the first real draw in miniature: the same destination
-// format and sample count, the same samplers on the same units with textures
-// of the same formats, the same left unbound. Off until the warm-ups are made
-// from the draws' own descriptions: today they draw into GL_RGBA8 with every
-// sampler bound on units in the program's order.
-TEST_P(FirstUse, DISABLED_EveryProgramsFirstRealDrawMatchesItsWarmUp) {
-  const SlowRun& run = SlowRunWith(GetParam());
+// Every program drawn for real found a warm-up in the state of its first real draw.
+void ExpectEveryFirstRealDrawWarmed(const SlowRun& run) {
   int mismatches = 0;
   for (const ztest::ProgramDraws& p : run.programs) {
-    if (p.first.size() < 2) continue;  // warmed, never drawn for real
+    if (p.first.back().WarmUp()) continue;  // warmed, never drawn for real
     const ztest::DrawState& real = p.first.back();
     bool matched = false;
     for (size_t i = 0; i + 1 < p.first.size(); ++i) {
@@ -276,6 +271,48 @@ TEST_P(FirstUse, DISABLED_EveryProgramsFirstRealDrawMatchesItsWarmUp) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The warm-up is the first real draw in miniature: the same destination
+// format and sample count, the same samplers on the same units with textures
+// of the same formats, the same left unbound. The harness's framebuffer and
+// input are GL_RGBA32F, which no warm-up made before the first frame draws in.
+TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
+  ExpectEveryFirstRealDrawWarmed(SlowRunWith(GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));
+
+// A host drawing into a framebuffer whose format the driver will not tell
+// (here the default framebuffer of a context without a surface): the warm-ups
+// stay in GL_RGBA8, the log says so once, and the frames go on.
+TEST(FirstUseHostFormat, AnUnreadableFramebufferFormatIsSaidOnceAndTheFramesGoOn) {
+  auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
+  FrameHarness h(*lib, kW, kH);
+  ASSERT_TRUE(h.ok());
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 3; ++f) {
+    const ztest::InputTexture in = h.Upload(Swinging(kW, kH, f));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, kW, kH);
+    lib->SetTime(h.instance(), 1.0 + f / 60.0);
+    EXPECT_EQ(lib->Process(h.instance(), in.name, in.width, in.height, in.hwWidth, in.hwHeight, 0), FF_SUCCESS)
+        << "frame " << f;
+  }
+  // Drawing into a framebuffer that does not exist is the host's error, not the frame's.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  size_t entries = 0;
+  for (size_t at = log.find("Host framebuffer"); at != std::string::npos; at = log.find("Host framebuffer", at + 1))
+    ++entries;
+  EXPECT_EQ(entries, 1u) << log;
+}
+
+// Hosts draw into 8-bit and half-float framebuffers too: the warm-ups follow.
+TEST(FirstUseHostFormat, EveryFirstRealDrawIsWarmedInTheHostsFormat) {
+  for (const uint32_t format : {GL_RGBA8, GL_RGBA16F}) {
+    SCOPED_TRACE(format);
+    ExpectEveryFirstRealDrawWarmed(RunSlow(5, format));
+  }
+}
 
 }  // namespace
