@@ -8,6 +8,7 @@
 #include "ffgl/DrawPath.h"
 #include "ffgl/ScreenQuad.h"
 #include "ffgl/TransferFormat.h"
+#include "platform/TextureSize.h"
 
 namespace ffglex {
 
@@ -272,10 +273,10 @@ bool ProgramBuilder::LearnHostFramebuffer(uint32_t hostInput) {
   if (!b.known) return false;
   bool changed = false;
   if (hostInput) {
-    GLint input = 0;
+    int input = 0;
     {
       TextureSetupBinding bind(hostInput);
-      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &input);
+      zyk::platform::BoundTextureInternalFormat(&input);
     }
     if (input > 0 && static_cast<uint32_t>(input) != hostInputFormat_) {
       hostInputFormat_ = static_cast<uint32_t>(input);

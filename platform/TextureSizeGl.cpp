@@ -13,4 +13,11 @@ bool BoundTextureSize(int* width, int* height) {
   return true;
 }
 
+bool BoundTextureInternalFormat(int* format) {
+  GLint f = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &f);
+  *format = f;
+  return true;
+}
+
 }  // namespace zyk::platform

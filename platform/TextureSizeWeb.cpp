@@ -6,4 +6,7 @@ namespace zyk::platform {
 
 bool BoundTextureSize(int*, int*) { return false; }
 
+// Nor its format: the page's warm-ups keep the format they assume.
+bool BoundTextureInternalFormat(int*) { return false; }
+
 }  // namespace zyk::platform
