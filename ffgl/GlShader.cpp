@@ -61,13 +61,12 @@ ShaderObject CompileStage(GLenum stage, const std::string& text, const char* hea
   return shader;
 }
 
-// OpenGL ES and WebGL 2 contexts read GLSL ES only; their version string says so.
+}  // namespace
+
 bool CurrentContextIsEs() {
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   return version && std::strncmp(version, "OpenGL ES", 9) == 0;
 }
-
-}  // namespace
 
 std::string ShaderTextForCurrentContext(const std::string& text) {
   return CurrentContextIsEs() ? zyk::ToGlslEs300(text) : text;

@@ -40,6 +40,9 @@ class GlProgram {
 // GLSL ES 3.00 dialect for OpenGL ES and WebGL 2 contexts. Every shader
 // source handed to GL goes through this.
 std::string ShaderTextForCurrentContext(const std::string& text);
+// OpenGL ES and WebGL 2 contexts read GLSL ES only and name the default
+// framebuffer's colour buffer GL_BACK; their version string says which they are.
+bool CurrentContextIsEs();
 
 // Writes a compile or link message where the kit's messages go.
 void WriteShaderLog(const char* heading, const std::string& log);

@@ -148,7 +148,8 @@ void FirstDraw(const GlProgram& program, const DrawShape& shape, uint32_t hostFo
 // The sized format of the colour buffer the bound draw framebuffer draws into;
 // 0 when the driver cannot say.
 uint32_t BoundDrawColourFormat(bool defaultFramebuffer) {
-  const GLenum attachment = defaultFramebuffer ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0;
+  const GLenum defaultColour = CurrentContextIsEs() ? GL_BACK : GL_BACK_LEFT;
+  const GLenum attachment = defaultFramebuffer ? defaultColour : GL_COLOR_ATTACHMENT0;
   // A context without a default framebuffer (a surfaceless one) has nothing to ask about.
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
   GLint type = GL_NONE;

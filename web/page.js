@@ -655,7 +655,10 @@
     // Knobs moved every frame and the drawing size changed, twice over: the
     // second round must end with as many GL objects as the first.
     // The same knob sequence every round (a seeded generator), so every object
-    // the first round makes lazily is already there in the later ones.
+    // the first round makes lazily is already there in the later ones. Programs
+    // are started and first drawn one a frame, so each round ends with frames
+    // at its last settings until the count has stood still for a while: what
+    // the knobs asked for is built by then, and only a leak still grows.
     const churn = (round) => {
       let seed = 20261214;
       const random = () => {
@@ -672,13 +675,23 @@
         const w = f % 3 === 0 ? width + 32 * (f % 2 + 1) : width;
         canvas.width = w;
         api.resize(w, height);
-        api.scene(sceneKind, (testFrames + round * 6 + f) / fps);
-        if (api.frame((testFrames + round * 6 + f) / fps) < 0) problems.push(`the plug-in failed churn frame ${f}`);
+        api.scene(sceneKind, (testFrames + round * 306 + f) / fps);
+        if (api.frame((testFrames + round * 306 + f) / fps) < 0) problems.push(`the plug-in failed churn frame ${f}`);
         checkGl(`in churn frame ${f}`);
       }
       canvas.width = width;
       api.resize(width, height);
-      return api.objects();
+      let count = api.objects();
+      for (let f = 0, still = 0; f < 300 && still < 30; f++) {
+        const t = (testFrames + round * 306 + 6 + f) / fps;
+        api.scene(sceneKind, t);
+        if (api.frame(t) < 0) problems.push(`the plug-in failed a settling frame after churn round ${round}`);
+        const now = api.objects();
+        still = now === count ? still + 1 : 0;
+        count = now;
+      }
+      checkGl(`after churn round ${round}`);
+      return count;
     };
     if (query.has('churn')) result.glObjects = [churn(0), churn(1), churn(2)];
 
