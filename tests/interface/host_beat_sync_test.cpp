@@ -59,11 +59,12 @@ struct Instance {
 class Steps {
  public:
   // One set of pictures per Rate for every test here: they are most of the frames to draw.
-  // Kept for the whole process (the harness's GL objects go with the context).
+  // Kept for the whole process (the harness's GL objects go with the context):
+  // the table is never destroyed, so its pictures stay reachable to the end.
   static Steps& At(float rate) {
-    static std::map<float, Steps*> all;
-    auto it = all.find(rate);
-    if (it == all.end()) it = all.emplace(rate, new Steps(rate)).first;
+    static auto* all = new std::map<float, Steps*>;
+    auto it = all->find(rate);
+    if (it == all->end()) it = all->emplace(rate, new Steps(rate)).first;
     return *it->second;
   }
   const Picture& Of(int n) {
