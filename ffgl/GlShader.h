@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ffgl/GlObject.h"
 #include "ffgl/UniformTable.h"
@@ -30,6 +31,8 @@ class GlProgram {
   void SetVec2(const char* name, float x, float y) const;
   void SetVec4(const char* name, float x, float y, float z, float w) const;
   void SetInt(const char* name, int v) const;
+  // The program's 2D samplers, from the same table.
+  const std::vector<std::string>& Sampler2DNames() const { return uniforms_.Sampler2DNames(); }
 
  private:
   ProgramObject program_;

@@ -47,29 +47,11 @@ const DrawShape::Input* FindInput(const DrawShape& shape, const std::string& sam
   return nullptr;
 }
 
-// The program's samplers, by name, as the linked program lists them.
-std::vector<std::string> SamplerNames(GLuint program) {
-  GLint count = 0, longest = 0;
-  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
-  std::vector<std::string> names;
-  std::vector<GLchar> name(static_cast<size_t>(longest > 0 ? longest : 1) + 1);
-  for (GLint i = 0; i < count; ++i) {
-    GLint size = 0;
-    GLenum type = 0;
-    GLsizei length = 0;
-    glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size, &type,
-                       name.data());
-    if (type == GL_SAMPLER_2D) names.emplace_back(name.data(), static_cast<size_t>(length));
-  }
-  return names;
-}
-
 // The program's first draw: every sampler the shape binds on a look-alike
 // texture on its unit, into a look-alike target, through the draw path like
 // every real draw. Everything made here is gone afterwards.
 void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t targetFormat, const ScreenQuad& quad) {
-  const std::vector<std::string> samplers = SamplerNames(program.name());
+  const std::vector<std::string>& samplers = program.Sampler2DNames();
   struct Placed {
     std::string sampler;
     uint32_t unit;

@@ -15,6 +15,7 @@ bool NameBefore(const UniformTable::Entry& e, const char* name) { return std::st
 
 bool UniformTable::Read(uint32_t program) {
   entries_.clear();
+  sampler2DNames_.clear();
   GLint count = -1, longest = -1;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
   glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
@@ -28,10 +29,12 @@ bool UniformTable::Read(uint32_t program) {
                        name.data());
     if (length <= 0) {
       entries_.clear();
+      sampler2DNames_.clear();
       return false;
     }
     Entry e;
     e.name.assign(name.data(), static_cast<size_t>(length));
+    if (type == GL_SAMPLER_2D) sampler2DNames_.push_back(e.name);
     e.location = glGetUniformLocation(program, e.name.c_str());
     // Built-in inputs and members of uniform blocks have no location.
     if (e.location < 0) continue;

@@ -15,7 +15,10 @@ class UniformTable {
   // Reads the program's active uniforms; false (and an empty table) when the
   // driver's list cannot be read, which makes the program a failed one.
   bool Read(uint32_t program);
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    sampler2DNames_.clear();
+  }
 
   // The value a uniform last received from this table, so an unchanged value
   // need not go to the driver again; nullptr for a name the program does not
@@ -28,9 +31,12 @@ class UniformTable {
   };
   Entry* Find(const char* name);
   size_t size() const { return entries_.size(); }
+  // The 2D samplers, as the driver lists them (its order, its names).
+  const std::vector<std::string>& Sampler2DNames() const { return sampler2DNames_; }
 
  private:
   std::vector<Entry> entries_;  // sorted by name
+  std::vector<std::string> sampler2DNames_;
 };
 
 // True when entry holds exactly these bits; otherwise records them and
