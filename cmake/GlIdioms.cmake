@@ -3,8 +3,8 @@
 #
 #   objects    glGen*, glCreate*, glDelete*: only the GL owner (ffgl/GlObject.cpp),
 #              so every object has one owner that frees it
-#   bindings   glUseProgram, glBindFramebuffer, glBindTexture, glActiveTexture,
-#              glViewport: only the draw path (ffgl/DrawPath.cpp) and the host
+#   bindings   glUseProgram, glBindFramebuffer, glBindRenderbuffer, glBindTexture,
+#              glActiveTexture, glViewport: only the draw path (ffgl/DrawPath.cpp) and the host
 #              call's guard (ffgl/HostGlState.h), so every binding is known and
 #              none has to be read back
 #   locations  glGetUniformLocation: only where a linked program's table is read
@@ -21,7 +21,7 @@ set(folders platform ffgl framework pipeline fields debris plugin)
 set(rules objects bindings locations building)
 set(objects_pattern "(^|[^A-Za-z0-9_])gl(Gen|Create|Delete)[A-Z][A-Za-z]*[ \t]*\\(")
 set(objects_allowed ffgl/GlObject.cpp)
-set(bindings_pattern "(^|[^A-Za-z0-9_])gl(UseProgram|BindFramebuffer|BindTexture|ActiveTexture|Viewport)[ \t]*\\(")
+set(bindings_pattern "(^|[^A-Za-z0-9_])gl(UseProgram|BindFramebuffer|BindRenderbuffer|BindTexture|ActiveTexture|Viewport)[ \t]*\\(")
 set(bindings_allowed ffgl/DrawPath.cpp ffgl/HostGlState.h)
 set(locations_pattern "(^|[^A-Za-z0-9_])glGetUniformLocation[ \t]*\\(")
 set(locations_allowed ffgl/UniformTable.cpp)

@@ -203,6 +203,14 @@ TextureSetupBinding::~TextureSetupBinding() {
   if (b.known) b.textures[b.activeUnit] = previous_;
 }
 
+void RenderbufferStorage(uint32_t renderbuffer, uint32_t format, int32_t width, int32_t height, int32_t samples) {
+  GLint previous = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, format, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+}
+
 FramebufferSetupBinding::FramebufferSetupBinding(uint32_t framebuffer) {
   KnownBindings& b = t_bindings;
   if (b.known) {

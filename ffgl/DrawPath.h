@@ -107,6 +107,11 @@ class TextureSetupBinding {
   uint32_t previous_ = 0;
 };
 
+// Storage for a renderbuffer of ours: format, size and samples (0 or 1: one
+// sample). The renderbuffer binding, which no pass uses, is put back as found;
+// a question for the driver, so for set-up only, never in a steady frame.
+void RenderbufferStorage(uint32_t renderbuffer, uint32_t format, int32_t width, int32_t height, int32_t samples);
+
 // A framebuffer of ours bound for drawing while it is set up (attached,
 // checked), and the previous one back when the scope ends.
 class FramebufferSetupBinding {

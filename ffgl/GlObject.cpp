@@ -20,6 +20,9 @@ void DeleteGlObjectIn(GlObjectKind kind, uint32_t name, const void* context) {
     case GlObjectKind::kFramebuffer:
       glDeleteFramebuffers(1, &name);
       break;
+    case GlObjectKind::kRenderbuffer:
+      glDeleteRenderbuffers(1, &name);
+      break;
     case GlObjectKind::kBuffer:
       glDeleteBuffers(1, &name);
       break;
@@ -51,6 +54,7 @@ Owner Generated(Generate generate) {
 
 TextureObject MakeTexture() { return Generated<TextureObject>(glGenTextures); }
 FramebufferObject MakeFramebuffer() { return Generated<FramebufferObject>(glGenFramebuffers); }
+RenderbufferObject MakeRenderbuffer() { return Generated<RenderbufferObject>(glGenRenderbuffers); }
 BufferObject MakeBuffer() { return Generated<BufferObject>(glGenBuffers); }
 VertexArrayObject MakeVertexArray() { return Generated<VertexArrayObject>(glGenVertexArrays); }
 QueryObject MakeQuery() { return Generated<QueryObject>(glGenQueries); }

@@ -12,7 +12,7 @@
 
 namespace ffglex {
 
-enum class GlObjectKind { kTexture, kFramebuffer, kBuffer, kVertexArray, kQuery, kShader, kProgram };
+enum class GlObjectKind { kTexture, kFramebuffer, kRenderbuffer, kBuffer, kVertexArray, kQuery, kShader, kProgram };
 
 // Deletes name when context is the current one; otherwise leaves it. Used by
 // the owners only.
@@ -73,6 +73,7 @@ class GlObject {
 
 using TextureObject = GlObject<GlObjectKind::kTexture>;
 using FramebufferObject = GlObject<GlObjectKind::kFramebuffer>;
+using RenderbufferObject = GlObject<GlObjectKind::kRenderbuffer>;
 using BufferObject = GlObject<GlObjectKind::kBuffer>;
 using VertexArrayObject = GlObject<GlObjectKind::kVertexArray>;
 using QueryObject = GlObject<GlObjectKind::kQuery>;
@@ -82,6 +83,7 @@ using ProgramObject = GlObject<GlObjectKind::kProgram>;
 // New objects in the current context; empty when GL made none.
 TextureObject MakeTexture();
 FramebufferObject MakeFramebuffer();
+RenderbufferObject MakeRenderbuffer();
 BufferObject MakeBuffer();
 VertexArrayObject MakeVertexArray();
 QueryObject MakeQuery();

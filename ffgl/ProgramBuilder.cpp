@@ -50,7 +50,8 @@ const DrawShape::Input* FindInput(const DrawShape& shape, const std::string& sam
 // The program's first draw: every sampler the shape binds on a look-alike
 // texture on its unit, into a look-alike target, through the draw path like
 // every real draw. Everything made here is gone afterwards.
-void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t targetFormat, const ScreenQuad& quad) {
+void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t targetFormat, int32_t samples,
+                   const ScreenQuad& quad) {
   const std::vector<std::string>& samplers = program.Sampler2DNames();
   struct Placed {
     std::string sampler;
@@ -67,12 +68,23 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
     if (in && in->format == 0) continue;  // left unbound, as the real draw leaves it
     placed.push_back({s, unit, in ? LookAlikeTexture(in->format, in->width, in->height) : LookAlikeTexture(GL_RGBA8, 0, 0)});
   }
-  const TextureObject target = LookAlikeTexture(targetFormat, 3, 3);
+  // A multisampled destination is a renderbuffer, the one multisampled
+  // colour buffer every GL and WebGL 2 can make.
+  const bool multisampled = samples > 1;
+  const TextureObject target = multisampled ? TextureObject() : LookAlikeTexture(targetFormat, 3, 3);
+  RenderbufferObject multisampledTarget;
+  if (multisampled) {
+    multisampledTarget = MakeRenderbuffer();
+    RenderbufferStorage(multisampledTarget.name(), targetFormat, 3, 3, samples);
+  }
   const FramebufferObject framebuffer = MakeFramebuffer();
   GLenum status = 0;
   {
     FramebufferSetupBinding bind(framebuffer.name());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
+    if (multisampled)
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampledTarget.name());
+    else
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
   if (status != GL_FRAMEBUFFER_COMPLETE) return;
@@ -107,23 +119,35 @@ bool MayReadHostInput(const DrawShape& shape) {
   return false;
 }
 
-// One first draw per destination format and per input format the real draws use.
-void FirstDraw(const GlProgram& program, const DrawShape& shape, uint32_t hostFormat, uint32_t hostInputFormat,
-               const ScreenQuad& quad) {
-  DrawShape onHostInput = shape;
+// One first draw per destination and per input format the real draws use.
+void FirstDraw(const GlProgram& program, const DrawShape& shape, const HostFormats& host, const ScreenQuad& quad) {
+  // Whatever a picture input reads, the smoothed copy or the host's own
+  // texture, it has the host input's size.
+  DrawShape sized = shape;
+  for (DrawShape::Input& in : sized.inputs) {
+    if (!in.orHostInput || host.inputWidth <= 0) continue;
+    in.width = host.inputWidth;
+    in.height = host.inputHeight;
+  }
+  DrawShape onHostInput = sized;
   bool hostInputDiffers = false;
   for (DrawShape::Input& in : onHostInput.inputs) {
-    if (!in.orHostInput || in.format == 0 || in.format == hostInputFormat) continue;
-    in.format = hostInputFormat;
-    in.width = in.height = 0;
+    if (!in.orHostInput || in.format == 0 || in.format == host.input) continue;
+    in.format = host.input;
     hostInputDiffers = true;
   }
-  const uint32_t target = shape.targetFormat == kHostFramebufferFormat ? hostFormat : shape.targetFormat;
-  const uint32_t formats[2] = {target, shape.otherTargetFormat != target ? shape.otherTargetFormat : 0};
-  for (const uint32_t format : formats) {
-    if (format == 0) continue;
-    FirstDrawInto(program, shape, format, quad);
-    if (hostInputDiffers) FirstDrawInto(program, onHostInput, format, quad);
+  struct Destination {
+    uint32_t format;
+    int32_t samples;
+  };
+  const bool intoHost = shape.targetFormat == kHostFramebufferFormat;
+  const Destination first = intoHost ? Destination{host.framebuffer, host.samples} : Destination{shape.targetFormat, 0};
+  const Destination other = {shape.otherTargetFormat, 0};
+  const bool otherDiffers = other.format != 0 && (other.format != first.format || first.samples > 1);
+  for (const Destination& d : {first, otherDiffers ? other : Destination{0, 0}}) {
+    if (d.format == 0) continue;
+    FirstDrawInto(program, sized, d.format, d.samples, quad);
+    if (hostInputDiffers) FirstDrawInto(program, onHostInput, d.format, d.samples, quad);
   }
 }
 
@@ -224,7 +248,7 @@ void ProgramBuilder::Poll(const ScreenQuad& quad) {
     if (e.program.Failed()) SetStage(e, Stage::kFailed);
   }
   if (Entry* linked = First(Stage::kLinked)) {
-    FirstDraw(linked->program.program(), linked->shape, hostFormat_, hostInputFormat_, quad);
+    FirstDraw(linked->program.program(), linked->shape, host_, quad);
     SetStage(*linked, Stage::kReady);
     return;
   }
@@ -239,32 +263,31 @@ void ProgramBuilder::FirstDrawsAtInitialisation(const ScreenQuad& quad) {
       if (e.program.Failed()) SetStage(e, Stage::kFailed);
     }
     if (e.stage != Stage::kLinked) continue;
-    FirstDraw(e.program.program(), e.shape, hostFormat_, hostInputFormat_, quad);
+    FirstDraw(e.program.program(), e.shape, host_, quad);
     SetStage(e, Stage::kReady);
   }
 }
 
 void ProgramBuilder::WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad,
-                             uint32_t hostFormat, uint32_t hostInputFormat) {
-  if (program.name()) FirstDraw(program, shape, hostFormat, hostInputFormat, quad);
+                             const HostFormats& host) {
+  if (program.name()) FirstDraw(program, shape, host, quad);
 }
 
-bool ProgramBuilder::LearnHostFramebuffer(uint32_t hostInput) {
+bool ProgramBuilder::LearnHostFramebuffer(uint32_t hostInput, int32_t inputWidth, int32_t inputHeight) {
   if (hostLearned_) return false;
   hostLearned_ = true;
   const KnownBindings& b = CurrentBindings();
   if (!b.known) return false;
-  bool changed = false;
+  const HostFormats before = host_;
   if (hostInput) {
     int input = 0;
     {
       TextureSetupBinding bind(hostInput);
       zyk::platform::BoundTextureInternalFormat(&input);
     }
-    if (input > 0 && static_cast<uint32_t>(input) != hostInputFormat_) {
-      hostInputFormat_ = static_cast<uint32_t>(input);
-      changed = true;
-    }
+    if (input > 0) host_.input = static_cast<uint32_t>(input);
+    host_.inputWidth = inputWidth;
+    host_.inputHeight = inputHeight;
   }
   BindHostDrawFramebuffer();
   const uint32_t format = BoundDrawColourFormat(b.hostDrawFramebuffer == 0);
@@ -272,17 +295,21 @@ bool ProgramBuilder::LearnHostFramebuffer(uint32_t hostInput) {
     WriteShaderLog("Host framebuffer",
                    "its colour format cannot be read; programs are warmed for GL_RGBA8 and may finish "
                    "compiling at their first draw into it");
-    return changed;
+  } else {
+    host_.framebuffer = format;
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    host_.samples = samples > 1 ? samples : 0;
   }
-  changed = changed || format != hostFormat_;
-  hostFormat_ = format;
-  return changed;
+  // Look-alikes of an unknown size have sides that are not powers of two.
+  return host_.input != before.input || host_.framebuffer != before.framebuffer || host_.samples != before.samples ||
+         PowerOfTwo(host_.inputWidth) || PowerOfTwo(host_.inputHeight);
 }
 
 void ProgramBuilder::WarmHostTargetsAgain(const ScreenQuad& quad) {
   for (auto& [key, e] : entries_)
     if (e.stage == Stage::kReady && (e.shape.targetFormat == kHostFramebufferFormat || MayReadHostInput(e.shape)))
-      FirstDraw(e.program.program(), e.shape, hostFormat_, hostInputFormat_, quad);
+      FirstDraw(e.program.program(), e.shape, host_, quad);
 }
 
 void ProgramBuilder::Forget(std::string_view key) {

@@ -62,6 +62,16 @@ struct DrawShape {
   bool onlyListed = false;
 };
 
+// What the host draws into and hands in, as warm-ups stand in for them: the
+// colour format and sample count of its framebuffer, and its input texture's
+// format and size (a look-alike keeps whether a side is a power of two).
+struct HostFormats {
+  uint32_t framebuffer = 0x8058;  // GL_RGBA8
+  int32_t samples = 0;            // 0 or 1: one sample
+  uint32_t input = 0x8058;
+  int32_t inputWidth = 0, inputHeight = 0;  // 0: not known
+};
+
 class ProgramBuilder {
  public:
   ProgramBuilder() = default;
@@ -101,18 +111,17 @@ class ProgramBuilder {
   // initialisation), done now: its first real draw then finds the driver's
   // code made.
   static void WarmNow(const GlProgram& program, const DrawShape& shape, const ScreenQuad& quad,
-                      uint32_t hostFormat = 0x8058, uint32_t hostInputFormat = 0x8058);
-  // The format warm-ups use for kHostFramebufferFormat: GL_RGBA8 until
-  // LearnHostFramebuffer has read the host's.
-  uint32_t HostFormat() const { return hostFormat_; }
-  // The format of the host's input texture, GL_RGBA8 until learned.
-  uint32_t HostInputFormat() const { return hostInputFormat_; }
-  // Inside a host call: reads the colour format of the host's framebuffer and
-  // of its input texture once (questions the driver answers only after its
-  // queue drains, so never in a steady frame). A framebuffer format that
-  // cannot be read stays GL_RGBA8, said once in the log. True when a format
-  // differs from the one warm-ups used so far.
-  bool LearnHostFramebuffer(uint32_t hostInput);
+                      const HostFormats& host = {});
+  // What warm-ups use for kHostFramebufferFormat and the host's input: a
+  // single-sampled GL_RGBA8 framebuffer and a GL_RGBA8 input of no particular
+  // size until LearnHostFramebuffer has read the host's.
+  const HostFormats& Host() const { return host_; }
+  // Inside a host call: reads the colour format and sample count of the
+  // host's framebuffer and the format of its input texture once (questions
+  // the driver answers only after its queue drains, so never in a steady
+  // frame). A framebuffer format that cannot be read stays GL_RGBA8, said
+  // once in the log. True when anything differs from what warm-ups used so far.
+  bool LearnHostFramebuffer(uint32_t hostInput, int32_t inputWidth, int32_t inputHeight);
   bool HostFramebufferLearned() const { return hostLearned_; }
   // Every ready program that draws into the host's framebuffer or may read
   // its input draws once more in their formats (after LearnHostFramebuffer
@@ -155,8 +164,7 @@ class ProgramBuilder {
   uint64_t starts_ = 0;
   bool background_ = false;
   bool initialised_ = false, initialising_ = false;
-  uint32_t hostFormat_ = 0x8058;  // GL_RGBA8
-  uint32_t hostInputFormat_ = 0x8058;
+  HostFormats host_;
   bool hostLearned_ = false;
   std::string brokenPrefix_;
 };

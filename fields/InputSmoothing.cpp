@@ -84,9 +84,12 @@ void InputSmoothing::Release() {
   ranBefore_ = revealRanBefore_ = false;
 }
 
-void InputSmoothing::Warm(const ffglex::ScreenQuad& quad, uint32_t inputFormat) const {
-  ffglex::ProgramBuilder::WarmNow(
-      program_, WarmUpShape(GL_RGBA8, {{"inputTexture", inputFormat, 0, 0}, PictureInput("prevTex")}), quad);
+void InputSmoothing::Warm(const ffglex::ScreenQuad& quad, const ffglex::HostFormats& host) const {
+  // Both inputs have the host input's size: the smoothed copy is made at it.
+  ffglex::ProgramBuilder::WarmNow(program_,
+                                  WarmUpShape(GL_RGBA8, {{"inputTexture", host.input, host.inputWidth, host.inputHeight},
+                                                         {"prevTex", GL_RGBA8, host.inputWidth, host.inputHeight}}),
+                                  quad);
 }
 
 }  // namespace zyk

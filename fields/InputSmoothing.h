@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ffgl/GlShader.h"
+#include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/RenderTarget.h"
 
@@ -28,7 +29,7 @@ class InputSmoothing {
   bool Initialise();
   // The first draw of its programs, at GL initialisation.
   // inputFormat: the host's input texture's.
-  void Warm(const ffglex::ScreenQuad& quad, uint32_t inputFormat) const;
+  void Warm(const ffglex::ScreenQuad& quad, const ffglex::HostFormats& host) const;
   // Decides, makes the pair when needed and runs the smoothing (ctx.revealOn
   // keeps it running for the reveal).
   SmoothedInput Run(const FrameContext& ctx, float aminEdge);

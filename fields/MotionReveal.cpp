@@ -36,7 +36,7 @@ bool MotionReveal::Prepare(int32_t w, int32_t h) {
     targets_[1].ClearTransparent();
   }
   // Both or neither: the counting reads nothing but the change marks.
-  return builder_.Ready(kChangeKey) && builder_.Ready(kRevealKey);
+  return !held_ && builder_.Ready(kChangeKey) && builder_.Ready(kRevealKey);
 }
 
 void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup) {

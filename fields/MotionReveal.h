@@ -43,6 +43,8 @@ class MotionReveal {
   int ChangePasses() const { return changePasses_; }
   // Test seam: a fragment text to compile instead of the counting program's.
   void OverrideFragmentForTesting(const char* text) { override_ = text; }
+  // Test seam: frames from now on draw as while the programs build (on).
+  void HoldForTesting(bool on) { held_ = on; }
 
  private:
   ffglex::ProgramBuilder& builder_;
@@ -52,6 +54,7 @@ class MotionReveal {
   int changePasses_ = 0;
   int newest_ = 0;
   int warmup_ = 2;
+  bool held_ = false;
 };
 
 }  // namespace zyk

@@ -39,6 +39,7 @@ zyk::SamplerSwitches FXBase::Switches() const {
   s.motionEnabled = motionEnabled;
   s.genericInertia = genericInertia;
   s.motionReveal = motionReveal;
+  s.echoes = memory_.historyFrames > 0;
   return s;
 }
 
@@ -138,6 +139,7 @@ FFResult FXBase::Initialise() {
   if (!step("input smoothing", inputSmoothing_.Initialise())) return FF_FAIL;
   if (!step("field smoothing", mask_.InitialiseSmoothing())) return FF_FAIL;
   if (genericInertia && !step("inertia low-pass", inertia_.Initialise())) return FF_FAIL;
+  standIns_.Initialise();
   StartLikelyPrograms();
   return FF_SUCCESS;
 }
@@ -168,13 +170,13 @@ void FXBase::StartLikelyPrograms() {
 // program's first draw do it now, not in the frame a knob first reaches it.
 void FXBase::WarmInitialisationPrograms() {
   ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(MainBoundSamplers()), Quad(),
-                                  builder_.HostFormat(), builder_.HostInputFormat());
+                                  builder_.Host());
   mask_.Warm(Quad());
   if (motionEnabled) motion_.Warm(Quad());
   WarmMemoryPrograms();
   if (memory_.historyFrames > 0) history_.Warm(Quad());
   physics_.Warm(Quad());
-  inputSmoothing_.Warm(Quad(), builder_.HostInputFormat());
+  inputSmoothing_.Warm(Quad(), builder_.Host());
   if (genericInertia) inertia_.Warm(Quad());
 }
 
@@ -183,6 +185,9 @@ zyk::BoundFrameSamplers FXBase::MainBoundSamplers() const {
   bound.motion = motionEnabled;
   bound.state = memory_.stateEnabled;
   bound.pre = memory_.preEnabled;
+  bound.inertia = genericInertia;
+  bound.reveal = motionReveal;
+  bound.echoes = memory_.historyFrames > 0;
   return bound;
 }
 
@@ -190,18 +195,17 @@ zyk::BoundFrameSamplers FXBase::MainBoundSamplers() const {
 // the programs that draw into the one or read the other draw once more in
 // their formats, so that no knob frame finishes their machine code.
 void FXBase::WarmForTheHost(const zyk::FrameContext& ctx) {
-  if (builder_.HostFramebufferLearned() || !builder_.LearnHostFramebuffer(ctx.hostInput)) return;
+  if (builder_.HostFramebufferLearned() || !builder_.LearnHostFramebuffer(ctx.hostInput, ctx.inputAllocWidth, ctx.inputAllocHeight)) return;
   ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(MainBoundSamplers()), Quad(),
-                                  builder_.HostFormat(), builder_.HostInputFormat());
+                                  builder_.Host());
   builder_.WarmHostTargetsAgain(Quad());
-  inputSmoothing_.Warm(Quad(), builder_.HostInputFormat());
+  inputSmoothing_.Warm(Quad(), builder_.Host());
   WarmMemoryPrograms();
 }
 
 void FXBase::WarmMemoryPrograms() {
-  const uint32_t input = builder_.HostInputFormat();
-  if (memory_.stateEnabled) state_.Warm(Quad(), motionEnabled, memory_.preEnabled, input);
-  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, motionEnabled, input);
+  if (memory_.stateEnabled) state_.Warm(Quad(), motionEnabled, memory_.preEnabled, builder_.Host());
+  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, motionEnabled, builder_.Host());
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

@@ -30,6 +30,7 @@
 #include "pipeline/PerfLog.h"
 #include "pipeline/PrePass.h"
 #include "pipeline/ScaledOutput.h"
+#include "pipeline/StandInTextures.h"
 #include "pipeline/StatePasses.h"
 
 class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
@@ -136,13 +137,15 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   }
   // What the last frame drew, for tests that replay it with every program
   // ready: where the main pass drew (direct, scaled target, debris target) and
-  // the debris material row (-1: no debris).
+  // the debris material row (-1: no debris), and whether the reveal ran.
   struct FrameLook {
     int mainTarget = 0, debrisRow = -1;
+    bool revealRan = false;
   };
-  FrameLook FrameLookForTesting() const { return {lastMainTarget_, debris_.DrawnRow()}; }
-  // Frames drawn as while the blit builds, for the same replays.
+  FrameLook FrameLookForTesting() const { return {lastMainTarget_, debris_.DrawnRow(), lastRevealRan_}; }
+  // Frames drawn as while the blit, or the reveal's programs, build, for the same replays.
   void HoldBlitForTesting(bool on) { scaled_.HoldForTesting(on); }
+  void HoldRevealForTesting(bool on) { reveal_.HoldForTesting(on); }
 
  private:
   void AddFrameworkParameters(bool studio3D, int kind);
@@ -180,6 +183,7 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   bool variantsEnabled_ = true;
   uint32_t mainCopyDraws_ = 0;
   int lastMainTarget_ = 0;
+  bool lastRevealRan_ = false;
   std::string volumeGate_;
   bool BrokenForTesting(const char* program) const;
   std::string brokenProgramForTesting_;
@@ -200,11 +204,12 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   zyk::ScaledOutput scaled_{builder_};
   zyk::DebrisSystem debris_{builder_};
   zyk::FieldGrid grid_;
+  zyk::StandInTextures standIns_;
   zyk::PerfLog perf_;
   // Every member that holds GL objects: GL release gives each of them back.
   auto GlHolders() {
     return std::tie(mainVariants_, inputSmoothing_, reveal_, mask_, motion_, physics_, inertia_, scaled_, debris_,
-                    history_, pre_, state_, perf_, builder_);
+                    history_, pre_, state_, standIns_, perf_, builder_);
   }
 
   // Steps with every processed frame, whatever happens to the frame after.

@@ -86,6 +86,9 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   passes.interval = &interval_;
   if (!grid_.Ensure(ctx.fieldWidth, ctx.fieldHeight, passes)) return false;
 
+  ctx.standInField = standIns_.Field();
+  ctx.standInPicture = standIns_.Picture();
+
   // 3. Every parameter of the frame, once; the mask mode.
   ctx.params = ReadFrameParams();
   const float maskSource = ctx.params.maskSource.Or(0.0f);
@@ -130,8 +133,8 @@ void FXBase::RunStabStage(zyk::FrameContext& ctx) {
   const zyk::SmoothedInput smoothed = inputSmoothing_.Run(ctx, ctx.aminEdge);
   if (smoothed.revealTargetsGo) reveal_.ReleaseTargets();
   if (smoothed.restartReveal) reveal_.RestartWarmup();
-  if (smoothed.texture && ctx.revealOn && reveal_.Prepare(smoothed.width, smoothed.height))
-    reveal_.Run(ctx, smoothed.texture, smoothed.previous, smoothed.warmup);
+  lastRevealRan_ = smoothed.texture && ctx.revealOn && reveal_.Prepare(smoothed.width, smoothed.height);
+  if (lastRevealRan_) reveal_.Run(ctx, smoothed.texture, smoothed.previous, smoothed.warmup);
   if (smoothed.texture) {
     ctx.input = smoothed.texture;
     ctx.inputSmoothed = true;

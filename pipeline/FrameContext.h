@@ -75,6 +75,8 @@ struct FrameContext {
 
   // Textures the passes made this frame (0 when absent).
   uint32_t maskField = 0, motionField = 0, physField = 0, revealField = 0, inertiaField = 0;
+  // Bound where the main program's field or picture is absent (pipeline/StandInTextures.h).
+  uint32_t standInField = 0, standInPicture = 0;
 
   // Effect memory made this frame (names 0 when the feature is off or its targets are missing).
   uint32_t preTex = 0;

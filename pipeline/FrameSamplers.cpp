@@ -16,13 +16,15 @@ FrameSamplers::FrameSamplers(const FrameContext& ctx, SamplerRole role, const Sa
   Bind(kUnitMask, ctx.maskField);
   if (switches.motionEnabled) Bind(kUnitMotion, ctx.motionField);
   Bind(kUnitPhysics, ctx.physField);
-  if (main && switches.genericInertia && ctx.inertiaLowPass && ctx.inertiaField != 0)
-    Bind(kUnitInertia, ctx.inertiaField);
-  // Without a reveal target nothing is bound on its unit, and the wrapper is
-  // told so rather than left sampling whatever unit 6 last held.
-  if (main && switches.motionReveal && ctx.revealField) Bind(kUnitReveal, ctx.revealField);
-  if (main && ctx.echoCount > 0)
-    for (uint32_t i = 0; i < 4; ++i) Bind(kUnitEcho0 + i, ctx.echoTex[i]);
+  // The low-pass, the reveal and the echoes each tell the wrapper whether
+  // their texture is real (fxInertiaPre, fxRevealReady, echoCount).
+  if (main && switches.genericInertia) {
+    const bool lowPass = ctx.inertiaLowPass && ctx.inertiaField != 0;
+    Bind(kUnitInertia, lowPass ? ctx.inertiaField : ctx.standInField);
+  }
+  if (main && switches.motionReveal) Bind(kUnitReveal, ctx.revealField ? ctx.revealField : ctx.standInPicture);
+  if (main && (switches.echoes || ctx.echoCount > 0))
+    for (uint32_t i = 0; i < 4; ++i) Bind(kUnitEcho0 + i, ctx.echoCount > 0 ? ctx.echoTex[i] : ctx.standInPicture);
   if (role != SamplerRole::kPre && ctx.stateTex) Bind(kUnitState, ctx.stateTex);
   if (role != SamplerRole::kPre && ctx.preTex) Bind(kUnitPre, ctx.preTex);
 }
@@ -42,15 +44,14 @@ void FrameSamplers::SetUniforms(const ffglex::GlProgram& program) const {
   if (switches_.motionEnabled) program.SetInt("motionField", kUnitMotion);
   program.SetInt("physField", kUnitPhysics);
   if (main && switches_.genericInertia) {
-    const bool lowPass = Bound(kUnitInertia);
-    if (lowPass) program.SetInt("inertiaField", kUnitInertia);
-    program.SetFloat("fxInertiaPre", lowPass ? 1.0f : 0.0f);
+    program.SetInt("inertiaField", kUnitInertia);
+    program.SetFloat("fxInertiaPre", ctx.inertiaLowPass && ctx.inertiaField != 0 ? 1.0f : 0.0f);
   }
   if (main && switches_.motionReveal) {
-    if (Bound(kUnitReveal)) program.SetInt("revealField", kUnitReveal);
+    program.SetInt("revealField", kUnitReveal);
     program.SetFloat("fxRevealReady", ctx.revealField ? 1.0f : 0.0f);
   }
-  if (main && ctx.echoCount > 0) {
+  if (main && Bound(kUnitEcho0)) {
     static const char* const kEchoNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
     for (uint32_t i = 0; i < 4; ++i) program.SetInt(kEchoNames[i], static_cast<int>(kUnitEcho0 + i));
     program.SetVec4("echoAge", ctx.echoAge[0], ctx.echoAge[1], ctx.echoAge[2], ctx.echoAge[3]);

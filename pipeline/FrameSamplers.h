@@ -33,12 +33,16 @@ struct SamplerSwitches {
   bool motionEnabled = false;
   bool genericInertia = false;
   bool motionReveal = false;
+  bool echoes = false;  // effect memory keeps past frames
 };
 
 // The framework samplers of the role: which of the frame's textures go on
 // which units (for the draw's description), and the sampler uniforms (and the
 // texel sizes that go with them) for its program. A sampler uniform is set
-// only when its texture is bound.
+// only when its texture is bound. The main program's inertia, reveal and echo
+// units always hold a texture: the frame's, or while it has none a stand-in
+// of the same format, so that its draws bind the same kinds of texture in
+// every frame.
 class FrameSamplers {
  public:
   FrameSamplers(const FrameContext& ctx, SamplerRole role, const SamplerSwitches& switches);

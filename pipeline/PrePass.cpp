@@ -53,10 +53,10 @@ void PrePass::Release() {
 }
 
 void PrePass::Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
-                   uint32_t hostInputFormat) const {
+                   const ffglex::HostFormats& host) const {
   BoundFrameSamplers bound;
   bound.motion = motion;
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(PreFormat(settings), bound), quad, GL_RGBA8, hostInputFormat);
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(PreFormat(settings), bound), quad, host);
 }
 
 }  // namespace zyk

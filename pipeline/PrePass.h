@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ffgl/GlShader.h"
+#include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/FrameSamplers.h"
@@ -21,9 +22,9 @@ class PrePass {
   // kitFragment: the pre-pass text with the kit's prelude in front.
   bool Initialise(const std::string& kitFragment);
   // The first draw of its programs, at GL initialisation.
-  // hostInputFormat: the host's input texture's, read unsmoothed.
+  // host: what the host's input texture is, read unsmoothed.
   void Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
-            uint32_t hostInputFormat) const;
+            const ffglex::HostFormats& host) const;
   // Draws the pre target and names it in ctx (preTex 0 when it cannot be made).
   // The hooks send the kit's standard and parameter uniforms.
   void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,

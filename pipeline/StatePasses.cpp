@@ -69,12 +69,12 @@ void StatePasses::Release() {
   clock_.Reset();
 }
 
-void StatePasses::Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, uint32_t hostInputFormat) const {
+void StatePasses::Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, const ffglex::HostFormats& host) const {
   BoundFrameSamplers bound;
   bound.motion = motion;
   bound.state = true;
   bound.pre = pre;
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA16F, bound), quad, GL_RGBA8, hostInputFormat);
+  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA16F, bound), quad, host);
 }
 
 }  // namespace zyk

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ffgl/GlShader.h"
+#include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameContext.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/FrameSamplers.h"
@@ -23,7 +24,7 @@ class StatePasses {
   bool Initialise(const std::string& kitFragment);
   // The first draw of its programs, at GL initialisation.
   // hostInputFormat: the host's input texture's, read unsmoothed.
-  void Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, uint32_t hostInputFormat) const;
+  void Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, const ffglex::HostFormats& host) const;
   // Runs the iterations and names the newest target in ctx (stateTex 0 when the
   // pair cannot be made). The hooks send the kit's standard and parameter uniforms.
   void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,

@@ -27,13 +27,17 @@ inline ffglex::DrawShape::Input OnUnit(ffglex::DrawShape::Input in, uint32_t uni
   return in;
 }
 
-// The framework samplers a kit program's first real draws bind beyond the
-// input, mask and physics fields; the inertia field (above 4 MP only), the
-// reveal field (only once the reveal has targets) and the echoes are left unset.
+// The framework samplers a kit program's real draws bind beyond the input,
+// mask and physics fields. The main program's inertia, reveal and echo units
+// hold the real texture or its stand-in of the same format
+// (pipeline/StandInTextures.h).
 struct BoundFrameSamplers {
   bool motion = false;
-  bool state = false;  // GL_RGBA16F
-  bool pre = false;    // the pre target, GL_RGBA16F at its usual settings
+  bool state = false;    // GL_RGBA16F
+  bool pre = false;      // the pre target, GL_RGBA16F at its usual settings
+  bool inertia = false;  // the low-pass field, GL_RGBA16F
+  bool reveal = false;   // GL_RGBA8
+  bool echoes = false;   // four GL_RGBA8 past frames
 };
 
 // The kit programs' samplers (the main program, its copies, the pre-pass and
@@ -49,6 +53,12 @@ inline ffglex::DrawShape MainDrawShape(uint32_t targetFormat, BoundFrameSamplers
   if (bound.motion) shape.inputs.push_back(OnUnit(FieldInput("motionField"), kUnitMotion));
   if (bound.state) shape.inputs.push_back(OnUnit({"stateTex", GL_RGBA16F, 0, 0}, kUnitState));
   if (bound.pre) shape.inputs.push_back(OnUnit({"preTex", GL_RGBA16F, 0, 0}, kUnitPre));
+  if (bound.inertia) shape.inputs.push_back(OnUnit(FieldInput("inertiaField"), kUnitInertia));
+  if (bound.reveal) shape.inputs.push_back(OnUnit(PictureInput("revealField"), kUnitReveal));
+  if (bound.echoes) {
+    static const char* const kEchoes[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+    for (uint32_t i = 0; i < 4; ++i) shape.inputs.push_back(OnUnit(PictureInput(kEchoes[i]), kUnitEcho0 + i));
+  }
   return shape;
 }
 

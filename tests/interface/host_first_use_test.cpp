@@ -3,7 +3,8 @@
 // only the last, shows a look the rule allows — the new look once its programs
 // are ready, until then the old look (the material drawn so far) or the
 // feature's own start (no debris yet; the scaled picture drawn direct at full
-// size while the blit builds) — and shows it
+// size while the blit builds; the reveal's start, no trail, while its
+// programs build) — and shows it
 // exactly as a run whose programs were all ready from the start shows that
 // look. Every program the instance draws had a warm-up draw first. A CTest
 // variant runs it with the extension hidden: programs compiled in frames of
@@ -51,12 +52,15 @@ struct Turn {
 
 // Material labels: 0 None, 3 Solid (row 1), 7 Gas Fire (row 5), 11 Digital
 // (row 9). Render_Scale: 0 Auto, 2 75%, 3 50%. Gain gates the volume look.
+// Motion Mode gives the reveal its targets: the main program's reveal unit
+// then holds the reveal field instead of its stand-in.
 // The instance starts on the main copy without Studio 3D, so turning Studio 3D
 // on finds that copy in use: a stale copy would show without the relief.
 const std::vector<Turn>& Sweep() {
   static const std::vector<Turn> sweep = {
       {{{"Scope", 1.0f}, {"Debris", 1.0f}}, 10},
       {{{"Studio_3D", 1.0f}}, 4},
+      {{{"Motion_Mode", 1.0f}}, 4},
       {{{"Inertia", 0.0f}}, 3},
       {{{"Gain", 0.0f}}, 3},
       {{{"Render_Scale", 3.0f}}, 4},
@@ -97,6 +101,11 @@ int RequestedRow(const Settings& s) {
   return static_cast<int>(material->second) - 2;
 }
 
+bool MotionModeOn(const Settings& s) {
+  const auto mode = s.find("Motion_Mode");
+  return mode != s.end() && mode->second > 0.5f;
+}
+
 bool ScaleRequested(const Settings& s) {
   const auto scale = s.find("Render_Scale");
   return scale != s.end() && scale->second != 0.0f;
@@ -120,14 +129,14 @@ void Process(FrameHarness& h, int frame) {
   EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
 }
 
-SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F) {
+SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F, int hostSamples = 0) {
   auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
   { FrameHarness context(*lib, kW, kH); }  // the context and the entry points, before the driver
   ztest::LoadPluginEntryPoints(*lib);
   SlowRun run;
   ztest::SlowDriver driver(notYet);
   {
-    FrameHarness h(*lib, kW, kH, hostFormat);
+    FrameHarness h(*lib, kW, kH, hostFormat, hostSamples);
     ztest::ResetFixture();
     EXPECT_TRUE(h.ok());
     driver.CountWaits(true);
@@ -171,10 +180,12 @@ std::vector<Picture> Replay(const std::vector<Frame>& frames) {
     s["Material"] = frames[f].look.debrisRow < 0 ? 0.0f : static_cast<float>(frames[f].look.debrisRow + 2);
     for (const auto& [name, value] : s) h.Set(name.c_str(), value);
     ztest::HoldBlit(*lib, h.instance(), frames[f].look.mainTarget == 0 && ScaleRequested(s));
+    ztest::HoldReveal(*lib, h.instance(), !frames[f].look.revealRan);
     Process(h, static_cast<int>(f));
     const ztest::FrameLook look = ztest::FrameLookOf(*lib, h.instance());
     EXPECT_EQ(look.debrisRow, frames[f].look.debrisRow) << "replayed frame " << f;
     EXPECT_EQ(look.mainTarget, frames[f].look.mainTarget) << "replayed frame " << f;
+    EXPECT_EQ(look.revealRan, frames[f].look.revealRan) << "replayed frame " << f;
     out.push_back(h.Read());
   }
   return out;
@@ -211,6 +222,11 @@ TEST_P(FirstUse, EveryFrameShowsTheNewLookTheOldLookOrTheFeaturesOwnStart) {
           << "drew row " << frame.look.debrisRow << ", asked for " << row << ", drew " << previous.debrisRow
           << " before";
     }
+    if (!MotionModeOn(frame.asked)) {
+      EXPECT_FALSE(frame.look.revealRan) << "the reveal runs only in Motion Mode";
+    } else if (previous.revealRan) {
+      EXPECT_TRUE(frame.look.revealRan) << "the reveal left once running";
+    }
     if (frame.look.debrisRow < 0) {
       const bool scaled = frame.look.mainTarget == 1;
       if (!ScaleRequested(frame.asked)) {
@@ -225,6 +241,7 @@ TEST_P(FirstUse, EveryFrameShowsTheNewLookTheOldLookOrTheFeaturesOwnStart) {
   EXPECT_EQ(last.look.debrisRow, RequestedRow(last.asked)) << "settled on the material asked for";
   EXPECT_EQ(last.look.mainTarget, RequestedRow(last.asked) >= 0 ? 2 : ScaleRequested(last.asked) ? 1 : 0)
       << "settled on the target asked for";
+  EXPECT_EQ(last.look.revealRan, MotionModeOn(last.asked)) << "settled with the reveal running";
   // The pictures: each exactly what a run with every program ready shows for that look.
   const std::vector<Picture> ready = Replay(run.frames);
   ASSERT_EQ(ready.size(), run.frames.size());
@@ -252,31 +269,34 @@ TEST_P(FirstUse, EveryProgramsFirstDrawIsAWarmUp) {
   }
 }
 
-// Every program drawn for real found a warm-up in the state of its first real draw.
-void ExpectEveryFirstRealDrawWarmed(const SlowRun& run) {
+// Every draw of a program in a state its earlier draws had not had found a
+// warm-up in that state before it: a driver that keys its code on the state
+// made that code at the warm-up, not in the frame of the draw.
+void ExpectEveryRealDrawWarmed(const SlowRun& run) {
   int mismatches = 0;
   for (const ztest::ProgramDraws& p : run.programs) {
-    if (p.first.back().WarmUp()) continue;  // warmed, never drawn for real
-    const ztest::DrawState& real = p.first.back();
-    bool matched = false;
-    for (size_t i = 0; i + 1 < p.first.size(); ++i) {
-      const ztest::DrawState& warm = p.first[i];
-      matched = matched || (warm.destinationFormat == real.destinationFormat && warm.samples == real.samples &&
-                            warm.units == real.units);
+    for (size_t i = 0; i < p.newKeys.size(); ++i) {
+      const ztest::DrawState& real = p.newKeys[i];
+      if (real.WarmUp()) continue;
+      bool matched = false;
+      for (size_t k = 0; k < i; ++k) matched = matched || (p.newKeys[k].WarmUp() && p.newKeys[k].SameKey(real));
+      if (!matched && mismatches++ < 8)
+        ADD_FAILURE() << "program " << p.program << " warmed " << p.first.front().Describe() << "\n  then drew "
+                      << real.Describe();
     }
-    if (!matched && mismatches++ < 8)
-      ADD_FAILURE() << "program " << p.program << " warmed " << p.first.front().Describe() << "\n  first drew "
-                    << real.Describe();
   }
   EXPECT_EQ(mismatches, 0);
 }
 
-// The warm-up is the first real draw in miniature: the same destination
-// format and sample count, the same samplers on the same units with textures
-// of the same formats, the same left unbound. The harness's framebuffer and
-// input are GL_RGBA32F, which no warm-up made before the first frame draws in.
-TEST_P(FirstUse, EveryProgramsFirstRealDrawMatchesItsWarmUp) {
-  ExpectEveryFirstRealDrawWarmed(SlowRunWith(GetParam()));
+// The warm-up is the real draw in miniature: the same destination format and
+// sample count, the same samplers on the same units with textures of the same
+// formats (and sides that are powers of two or not alike), the same left
+// unbound; and that for every state a program draws in, not only its first:
+// the reveal field arriving on its unit, a copy drawing into a pool target.
+// The harness's framebuffer and input are GL_RGBA32F, which no warm-up made
+// before the first frame draws in.
+TEST_P(FirstUse, EveryRealDrawMatchesAnEarlierWarmUp) {
+  ExpectEveryRealDrawWarmed(SlowRunWith(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));
@@ -307,11 +327,16 @@ TEST(FirstUseHostFormat, AnUnreadableFramebufferFormatIsSaidOnceAndTheFramesGoOn
   EXPECT_EQ(entries, 1u) << log;
 }
 
-// Hosts draw into 8-bit and half-float framebuffers too: the warm-ups follow.
-TEST(FirstUseHostFormat, EveryFirstRealDrawIsWarmedInTheHostsFormat) {
-  for (const uint32_t format : {GL_RGBA8, GL_RGBA16F}) {
-    SCOPED_TRACE(format);
-    ExpectEveryFirstRealDrawWarmed(RunSlow(5, format));
+// Hosts draw into 8-bit, half-float and multisampled framebuffers too: the
+// warm-ups follow.
+TEST(FirstUseHostFormat, EveryRealDrawIsWarmedInTheHostsFormat) {
+  const struct {
+    uint32_t format;
+    int samples;
+  } hosts[] = {{GL_RGBA8, 0}, {GL_RGBA16F, 0}, {GL_RGBA8, 4}};
+  for (const auto& host : hosts) {
+    SCOPED_TRACE(std::to_string(host.format) + " with " + std::to_string(host.samples) + " samples");
+    ExpectEveryRealDrawWarmed(RunSlow(5, host.format, host.samples));
   }
 }
 

@@ -53,18 +53,19 @@ inline FastPaths FastPathsOf(const zhost::PluginLibrary& lib, FFInstanceID insta
 
 // What a fixture instance's last frame drew: where the main pass drew (0 the
 // host's framebuffer, 1 the scaled target, 2 the debris target) and the
-// debris material row (-1: no debris).
+// debris material row (-1: no debris), and whether the motion reveal ran.
 struct FrameLook {
   int mainTarget = 0, debrisRow = -1;
+  bool revealRan = false;
 };
 
 inline FrameLook FrameLookOf(const zhost::PluginLibrary& lib, FFInstanceID instance) {
   using Fn = void (*)(void*, int*);
   auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureFrameLook"));
   EXPECT_NE(fn, nullptr) << "the fixture exports no frame look";
-  int out[2] = {0, -1};
+  int out[3] = {0, -1, 0};
   if (fn) fn(instance, out);
-  return {out[0], out[1]};
+  return {out[0], out[1], out[2] != 0};
 }
 
 // A fixture instance's frames from now on draw as while the blit builds.
@@ -72,6 +73,14 @@ inline void HoldBlit(const zhost::PluginLibrary& lib, FFInstanceID instance, boo
   using Fn = void (*)(void*, int);
   auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureHoldBlit"));
   EXPECT_NE(fn, nullptr) << "the fixture cannot hold the blit";
+  if (fn) fn(instance, on ? 1 : 0);
+}
+
+// A fixture instance's frames from now on draw as while the reveal's programs build.
+inline void HoldReveal(const zhost::PluginLibrary& lib, FFInstanceID instance, bool on) {
+  using Fn = void (*)(void*, int);
+  auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureHoldReveal"));
+  EXPECT_NE(fn, nullptr) << "the fixture cannot hold the reveal";
   if (fn) fn(instance, on ? 1 : 0);
 }
 

@@ -17,7 +17,7 @@ Picture Picture::Make(int w, int h, const std::function<void(int, int, float*)>&
 
 FrameHarness::FrameHarness(int vw, int vh, uint32_t outputFormat) : FrameHarness(Plugin(), vw, vh, outputFormat) {}
 
-FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint32_t outputFormat)
+FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint32_t outputFormat, int samples)
     : lib_(&lib), w_(vw), h_(vh), vp_{0, 0, vw, vh} {
   Context();
   glGenTextures(1, &tex_);
@@ -26,7 +26,19 @@ FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint
   glBindTexture(GL_TEXTURE_2D, 0);
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+  if (samples > 1) {
+    glGenRenderbuffers(1, &multisampled_);
+    glBindRenderbuffer(GL_RENDERBUFFER, multisampled_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, outputFormat, vw, vh);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampled_);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glGenFramebuffers(1, &resolveFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+  } else {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   Clear(0, 0, 0, 0);
   instance_ = lib_->Instantiate(static_cast<uint32_t>(vw), static_cast<uint32_t>(vh));
@@ -39,6 +51,8 @@ FrameHarness::~FrameHarness() {
   }
   for (uint32_t t : inputs_) glDeleteTextures(1, &t);
   glDeleteFramebuffers(1, &fbo_);
+  if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+  if (multisampled_) glDeleteRenderbuffers(1, &multisampled_);
   glDeleteTextures(1, &tex_);
 }
 
@@ -115,7 +129,13 @@ void FrameHarness::Clear(float r, float g, float b, float a) {
 
 Picture FrameHarness::Read() const {
   Picture p(w_, h_);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  if (resolveFbo_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_ ? resolveFbo_ : fbo_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, w_, h_, GL_RGBA, GL_FLOAT, p.rgba.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -37,8 +37,10 @@ class FrameHarness {
   // Makes a viewport-sized output (RGBA32F unless told otherwise) and an instance.
   FrameHarness(int viewportWidth, int viewportHeight, uint32_t outputFormat = 0x8814 /* GL_RGBA32F */);
   // The same with another plug-in library than the one under test.
+  // samples above 1: the output is a multisampled renderbuffer, as some hosts
+  // draw into (Read resolves it first).
   FrameHarness(const zhost::PluginLibrary& lib, int viewportWidth, int viewportHeight,
-               uint32_t outputFormat = 0x8814);
+               uint32_t outputFormat = 0x8814, int samples = 0);
   ~FrameHarness();
   FrameHarness(const FrameHarness&) = delete;
   FrameHarness& operator=(const FrameHarness&) = delete;
@@ -64,6 +66,7 @@ class FrameHarness {
   const zhost::PluginLibrary* lib_;
   FFInstanceID instance_ = nullptr;
   uint32_t fbo_ = 0, tex_ = 0;
+  uint32_t multisampled_ = 0, resolveFbo_ = 0;  // a multisampled output's renderbuffer, and where Read resolves it
   int w_, h_;
   int vp_[4];
   std::vector<uint32_t> inputs_;

@@ -190,9 +190,15 @@ DrawState StateOfDraw(GLuint p) {
     __glewActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.unit));
     GLint texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    GLint format = 0;
-    if (texture) glGetTextureLevelParameteriv(static_cast<GLuint>(texture), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    GLint format = 0, width = 0, height = 0;
+    if (texture) {
+      glGetTextureLevelParameteriv(static_cast<GLuint>(texture), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+      glGetTextureLevelParameteriv(static_cast<GLuint>(texture), 0, GL_TEXTURE_WIDTH, &width);
+      glGetTextureLevelParameteriv(static_cast<GLuint>(texture), 0, GL_TEXTURE_HEIGHT, &height);
+    }
     u.format = static_cast<uint32_t>(format);
+    u.powerOfTwoWidth = width > 0 && (width & (width - 1)) == 0;
+    u.powerOfTwoHeight = height > 0 && (height & (height - 1)) == 0;
     d.units.push_back(u);
   }
   __glewActiveTexture(static_cast<GLenum>(active));
@@ -217,8 +223,12 @@ extern "C" __attribute__((visibility("default"))) void glDrawArrays(GLenum mode,
       ProgramDraws& pd = g_books.draws[p];
       pd.program = p;
       ++pd.draws;
+      const DrawState state = StateOfDraw(p);
       // The warm-ups, then the first real draw.
-      if (pd.first.empty() || pd.first.back().WarmUp()) pd.first.push_back(StateOfDraw(p));
+      if (pd.first.empty() || pd.first.back().WarmUp()) pd.first.push_back(state);
+      bool seen = false;
+      for (const DrawState& k : pd.newKeys) seen = seen || (k.SameKey(state) && k.WarmUp() == state.WarmUp());
+      if (!seen) pd.newKeys.push_back(state);
     }
   }
   real(mode, first, count);
@@ -290,7 +300,10 @@ int SlowDriver::drawsInFrames() const { return g_books.drawsInFrames; }
 std::string DrawState::Describe() const {
   std::string s = "into " + std::to_string(destinationFormat) + " " + std::to_string(destinationWidth) + "x" +
                   std::to_string(destinationHeight) + " samples " + std::to_string(samples) + ":";
-  for (const Unit& u : units) s += " " + u.sampler + "@" + std::to_string(u.unit) + "=" + std::to_string(u.format);
+  for (const Unit& u : units) {
+    s += " " + u.sampler + "@" + std::to_string(u.unit) + "=" + std::to_string(u.format);
+    if (u.powerOfTwoWidth || u.powerOfTwoHeight) s += u.powerOfTwoWidth && u.powerOfTwoHeight ? "(pot)" : "(half-pot)";
+  }
   return s;
 }
 

@@ -38,11 +38,21 @@ struct DrawState {
     std::string sampler;
     int32_t unit = 0;
     uint32_t format = 0;  // of the 2D texture bound there; 0: none bound
-    bool operator==(const Unit& o) const { return sampler == o.sampler && unit == o.unit && format == o.format; }
+    // Whether each side is a power of two: the software renderer keys its code on it.
+    bool powerOfTwoWidth = false, powerOfTwoHeight = false;
+    bool operator==(const Unit& o) const {
+      return sampler == o.sampler && unit == o.unit && format == o.format && powerOfTwoWidth == o.powerOfTwoWidth &&
+             powerOfTwoHeight == o.powerOfTwoHeight;
+    }
   };
   std::vector<Unit> units;  // one per active sampler of the program
   // A warm-up draws into a small look-alike target.
   bool WarmUp() const { return destinationFormat != 0 && destinationWidth <= 4 && destinationHeight <= 4; }
+  // What a driver keys its code on: the destination's format and samples,
+  // what each sampler's unit holds.
+  bool SameKey(const DrawState& o) const {
+    return destinationFormat == o.destinationFormat && samples == o.samples && units == o.units;
+  }
   std::string Describe() const;
 };
 
@@ -50,6 +60,9 @@ struct DrawState {
 struct ProgramDraws {
   uint32_t program = 0;
   std::vector<DrawState> first;  // up to the first real draw after the warm-ups
+  // Every draw whose key (DrawState::SameKey) or warm-up-ness no earlier draw
+  // of the program had, in the order they came.
+  std::vector<DrawState> newKeys;
   int draws = 0;
 };
 
