@@ -22,26 +22,13 @@
 #include "host/GlObjectCensus.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/SlowDriver.h"
 
 namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
-
-// A keyed disc swinging on transparency: a subject for the mask, motion and debris.
-Picture Swinging(int w, int h, int frame) {
-  const float cx = 0.5f + 0.3f * std::sin(0.3f * static_cast<float>(frame));
-  return Picture::Make(w, h, [&](int x, int y, float* o) {
-    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - 0.5f;
-    const bool body = dx * dx + dy * dy < 0.07f;
-    const float g = 0.35f + 0.5f * static_cast<float>((x / 2 + y / 3) % 2);
-    o[0] = body ? g : 0.0f;
-    o[1] = body ? g * 0.8f : 0.0f;
-    o[2] = body ? g * 0.6f : 0.0f;
-    o[3] = body ? 1.0f : 0.0f;
-  });
-}
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
@@ -112,15 +99,6 @@ std::string PremultipliedProblem(const Picture& p) {
   return "";
 }
 
-// The "volume" effect with the Studio 3D look and its Volume 3D gated on Gain.
-ztest::FixtureOptions StudioVolumeFixture() {
-  ztest::FixtureOptions options;
-  options.effect = "volume";
-  options.studio = true;
-  options.volumeGate = true;
-  return options;
-}
-
 struct SweepRun {
   std::vector<Picture> last;
   int waits = -1;
@@ -133,7 +111,7 @@ struct SweepRun {
 // notYet < 0: a run whose programs are ready from the start; otherwise the
 // slow driver, installed before the instance is made, with that many answers.
 SweepRun RunSweep(int notYet) {
-  ztest::FixtureOptions options = StudioVolumeFixture();
+  ztest::FixtureOptions options = ztest::StudioVolumeFixture();
   options.compileAtOnce = notYet < 0;
   auto lib = ztest::LoadFixture(options);
   SweepRun run;
@@ -152,7 +130,7 @@ SweepRun RunSweep(int notYet) {
       const bool last = t + 1 == sweep.size();
       const int frames = last ? kLastFrames : FramesAfter(t);
       for (int f = 0; f < frames; ++f, ++frame) {
-        auto in = h.Upload(Swinging(kW, kH, frame));
+        auto in = h.Upload(ztest::SwingingDisc(kW, kH, frame));
         EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
         const Picture out = h.Read();
         const std::string problem = PremultipliedProblem(out);
@@ -206,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(NotYetAnswers, CompileWaits, ::testing::ValuesIn(kNotYe
 class CompileWaitsRelease : public ::testing::TestWithParam<int> {};
 
 TEST_P(CompileWaitsRelease, ReleaseFreesProgramsStillCompiling) {
-  auto lib = ztest::LoadFixture(StudioVolumeFixture());
+  auto lib = ztest::LoadFixture(ztest::StudioVolumeFixture());
   FrameHarness first(*lib, kW, kH);  // the context and the entry points, before counting
   ztest::SlowDriver driver(GetParam());
   for (int frames : {0, 1, 2}) {
@@ -222,7 +200,7 @@ TEST_P(CompileWaitsRelease, ReleaseFreesProgramsStillCompiling) {
       for (int f = 0; f < frames; ++f) {
         h.Set("Inertia", static_cast<float>(f));
         h.Set("Gain", static_cast<float>(f));
-        auto in = h.Upload(Swinging(kW, kH, f));
+        auto in = h.Upload(ztest::SwingingDisc(kW, kH, f));
         ASSERT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS);
       }
       if (!ExtensionHidden()) {
@@ -317,7 +295,7 @@ TEST(CompileWaitsFallbacks, ACopyThatFailsKeepsItsFallbackWithOneLogEntry) {
       ASSERT_TRUE(h.ok());
       for (const auto& s : c.settings) h.Set(s.first, s.second);
       for (int f = 0; f < 30; ++f) {
-        auto in = h.Upload(Swinging(kW, kH, f));
+        auto in = h.Upload(ztest::SwingingDisc(kW, kH, f));
         EXPECT_EQ(h.Process(in, 1.0 + f / 60.0), FF_SUCCESS) << "frame " << f;
       }
       EXPECT_EQ(ztest::ProgramsCompiling(*lib), 0);

@@ -22,26 +22,13 @@
 
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
+#include "tests/support/Scenes.h"
 #include "tests/support/SlowDriver.h"
 
 namespace {
 
 using ztest::FrameHarness;
 using ztest::Picture;
-
-// A keyed disc swinging on transparency: the subject breaks into debris.
-Picture Swinging(int w, int h, int frame) {
-  const float cx = 0.5f + 0.3f * std::sin(0.3f * static_cast<float>(frame));
-  return Picture::Make(w, h, [&](int x, int y, float* o) {
-    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - 0.5f;
-    const bool body = dx * dx + dy * dy < 0.07f;
-    const float g = 0.35f + 0.5f * static_cast<float>((x / 2 + y / 3) % 2);
-    o[0] = body ? g : 0.0f;
-    o[1] = body ? g * 0.8f : 0.0f;
-    o[2] = body ? g * 0.6f : 0.0f;
-    o[3] = body ? 1.0f : 0.0f;
-  });
-}
 
 using Settings = std::map<std::string, float>;
 
@@ -86,15 +73,6 @@ bool ExtensionHidden() {
 // After the sweep: frames until every program is in use, then a few more.
 constexpr int kMostFramesToSettle = 90, kSettledFrames = 3;
 
-ztest::FixtureOptions StudioVolumeFixture(bool readyAtOnce) {
-  ztest::FixtureOptions options;
-  options.effect = "volume";
-  options.studio = true;
-  options.volumeGate = true;
-  options.compileAtOnce = readyAtOnce;
-  return options;
-}
-
 int RequestedRow(const Settings& s) {
   const auto material = s.find("Material"), debris = s.find("Debris");
   if (material == s.end() || debris == s.end() || debris->second < 0.001f || material->second < 1.5f) return -1;
@@ -125,12 +103,12 @@ struct SlowRun {
 };
 
 void Process(FrameHarness& h, int frame) {
-  auto in = h.Upload(Swinging(kW, kH, frame));
+  auto in = h.Upload(ztest::SwingingDisc(kW, kH, frame));
   EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
 }
 
 SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F, int hostSamples = 0) {
-  auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
+  auto lib = ztest::LoadFixture(ztest::StudioVolumeFixture(false));
   { FrameHarness context(*lib, kW, kH); }  // the context and the entry points, before the driver
   ztest::LoadPluginEntryPoints(*lib);
   SlowRun run;
@@ -170,7 +148,7 @@ SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F, int hostSamples = 
 // set to the look the slow run's frame showed (the blit held back where the
 // slow run drew the scaled picture direct).
 std::vector<Picture> Replay(const std::vector<Frame>& frames) {
-  auto lib = ztest::LoadFixture(StudioVolumeFixture(true));
+  auto lib = ztest::LoadFixture(ztest::StudioVolumeFixture(true));
   FrameHarness h(*lib, kW, kH);
   ztest::ResetFixture();
   EXPECT_TRUE(h.ok());
@@ -305,12 +283,12 @@ INSTANTIATE_TEST_SUITE_P(NotYetAnswers, FirstUse, ::testing::Values(1, 5, 30));
 // (here the default framebuffer of a context without a surface): the warm-ups
 // stay in GL_RGBA8, the log says so once, and the frames go on.
 TEST(FirstUseHostFormat, AnUnreadableFramebufferFormatIsSaidOnceAndTheFramesGoOn) {
-  auto lib = ztest::LoadFixture(StudioVolumeFixture(false));
+  auto lib = ztest::LoadFixture(ztest::StudioVolumeFixture(false));
   FrameHarness h(*lib, kW, kH);
   ASSERT_TRUE(h.ok());
   testing::internal::CaptureStdout();
   for (int f = 0; f < 3; ++f) {
-    const ztest::InputTexture in = h.Upload(Swinging(kW, kH, f));
+    const ztest::InputTexture in = h.Upload(ztest::SwingingDisc(kW, kH, f));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, kW, kH);
     lib->SetTime(h.instance(), 1.0 + f / 60.0);

@@ -117,4 +117,15 @@ struct FixtureOptions {
   }
 };
 
+// The fixture of the knob sweeps: the "volume" effect with the Studio 3D look
+// and its Volume 3D gated on "Gain".
+inline FixtureOptions StudioVolumeFixture(bool compileAtOnce = false) {
+  FixtureOptions options;
+  options.effect = "volume";
+  options.studio = true;
+  options.volumeGate = true;
+  options.compileAtOnce = compileAtOnce;
+  return options;
+}
+
 }  // namespace ztest

@@ -63,4 +63,19 @@ inline std::vector<uint8_t> ToRgba8(const Picture& p) {
   return bytes;
 }
 
+// A keyed disc swinging left and right on transparency, checkered inside: a
+// subject for the mask, motion and debris of the knob sweeps.
+inline Picture SwingingDisc(int w, int h, int frame) {
+  const float cx = 0.5f + 0.3f * std::sin(0.3f * static_cast<float>(frame));
+  return Picture::Make(w, h, [&](int x, int y, float* o) {
+    const float dx = ((x + 0.5f) / w - cx) * w / h, dy = (y + 0.5f) / h - 0.5f;
+    const bool body = dx * dx + dy * dy < 0.07f;
+    const float g = 0.35f + 0.5f * static_cast<float>((x / 2 + y / 3) % 2);
+    o[0] = body ? g : 0.0f;
+    o[1] = body ? g * 0.8f : 0.0f;
+    o[2] = body ? g * 0.6f : 0.0f;
+    o[3] = body ? 1.0f : 0.0f;
+  });
+}
+
 }  // namespace ztest
