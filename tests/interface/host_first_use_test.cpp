@@ -107,8 +107,18 @@ void Process(FrameHarness& h, int frame) {
   EXPECT_EQ(h.Process(in, 1.0 + frame / 60.0), FF_SUCCESS) << "frame " << frame;
 }
 
-SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F, int hostSamples = 0) {
-  auto lib = ztest::LoadFixture(ztest::StudioVolumeFixture(false));
+// The host a run draws into, and what it loads.
+struct RunOf {
+  uint32_t hostFormat = GL_RGBA32F;
+  int hostSamples = 0;
+  ztest::FixtureOptions fixture = ztest::StudioVolumeFixture();
+  const std::vector<Turn>* sweep = &Sweep();
+};
+
+SlowRun RunSlow(int notYet, const RunOf& of = {}) {
+  const uint32_t hostFormat = of.hostFormat;
+  const int hostSamples = of.hostSamples;
+  auto lib = ztest::LoadFixture(of.fixture);
   { FrameHarness context(*lib, kW, kH); }  // the context and the entry points, before the driver
   ztest::LoadPluginEntryPoints(*lib);
   SlowRun run;
@@ -124,7 +134,7 @@ SlowRun RunSlow(int notYet, uint32_t hostFormat = GL_RGBA32F, int hostSamples = 
       Process(h, frame++);
       run.frames.push_back({asked, ztest::FrameLookOf(*lib, h.instance()), h.Read()});
     };
-    for (const Turn& t : Sweep()) {
+    for (const Turn& t : *of.sweep) {
       for (const auto& [name, value] : t.set) {
         h.Set(name.c_str(), value);
         asked[name] = value;
@@ -314,8 +324,24 @@ TEST(FirstUseHostFormat, EveryRealDrawIsWarmedInTheHostsFormat) {
   } hosts[] = {{GL_RGBA8, 0}, {GL_RGBA16F, 0}, {GL_RGBA8, 4}};
   for (const auto& host : hosts) {
     SCOPED_TRACE(std::to_string(host.format) + " with " + std::to_string(host.samples) + " samples");
-    ExpectEveryRealDrawWarmed(RunSlow(5, host.format, host.samples));
+    RunOf of;
+    of.hostFormat = host.format;
+    of.hostSamples = host.samples;
+    ExpectEveryRealDrawWarmed(RunSlow(5, of));
   }
+}
+
+// Effect memory puts past frames on four more of the main program's units
+// (or their stand-ins, while it has none), and draws with a program of its
+// own: every draw finds its warm-up all the same.
+TEST(FirstUseEffectMemory, EveryRealDrawMatchesAnEarlierWarmUp) {
+  static const std::vector<Turn> still = {{{}, 12}};
+  RunOf of;
+  of.fixture.effect = "memory-echo";
+  of.fixture.studio = of.fixture.volumeGate = false;
+  of.fixture.memory = "history=3,0.5,0.1";
+  of.sweep = &still;
+  ExpectEveryRealDrawWarmed(RunSlow(1, of));
 }
 
 }  // namespace
