@@ -28,7 +28,7 @@ class InputSmoothing {
  public:
   bool Initialise();
   // The first draw of its programs, at GL initialisation.
-  // inputFormat: the host's input texture's.
+  // host: the host input's format and allocation size, as learned so far.
   void Warm(const ffglex::ScreenQuad& quad, const ffglex::HostFormats& host) const;
   // Decides, makes the pair when needed and runs the smoothing (ctx.revealOn
   // keeps it running for the reveal).

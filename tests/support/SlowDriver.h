@@ -5,10 +5,11 @@
 // object the driver had not reported complete (a wait: its status or log read,
 // a uniform asked for, the program bound or drawn with), how many completion
 // questions were asked at all, and how many objects were made. For every
-// program made while it is installed it also records the state of its first
-// draws (destination, textures on the units its samplers read), so a test can
-// see whether a program's first draw was a warm-up and whether the warm-up
-// drew in the state of the first real draw.
+// program made while it is installed it also records the state of its draws
+// (destination, textures on the units its samplers read): the first ones, and
+// every later one in a state the program had not drawn in before, so a test
+// can see whether a program's first draw was a warm-up and whether each real
+// draw came after a warm-up in its state.
 //
 // It wraps GLEW's entry points, which the plug-in shares (one libGLEW in the
 // process). The plug-in loads them at its first instantiation and would
