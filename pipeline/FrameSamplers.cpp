@@ -23,7 +23,7 @@ FrameSamplers::FrameSamplers(const FrameContext& ctx, SamplerRole role, const Sa
     Bind(kUnitInertia, lowPass ? ctx.inertiaField : ctx.standInField);
   }
   if (main && switches.motionReveal) Bind(kUnitReveal, ctx.revealField ? ctx.revealField : ctx.standInPicture);
-  if (main && (switches.echoes || ctx.echoCount > 0))
+  if (main && switches.echoes)
     for (uint32_t i = 0; i < 4; ++i) Bind(kUnitEcho0 + i, ctx.echoCount > 0 ? ctx.echoTex[i] : ctx.standInPicture);
   if (role != SamplerRole::kPre && ctx.stateTex) Bind(kUnitState, ctx.stateTex);
   if (role != SamplerRole::kPre && ctx.preTex) Bind(kUnitPre, ctx.preTex);

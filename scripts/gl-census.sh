@@ -23,6 +23,8 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=lib/build-targets.sh
+source "$root/scripts/lib/build-targets.sh"
 bench=""
 plugin=""
 check=0
@@ -39,12 +41,7 @@ while [ $# -gt 0 ]; do
 done
 command -v apitrace > /dev/null || { echo "gl-census: apitrace is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 if [ -z "$bench" ]; then
-  build="${BUILD_DIR:-build}"
-  cd "$root"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  fi
-  cmake --build "$build" -j2 --target zyki-bench Zyki_Tessaglide > /dev/null
+  build_targets "$root" zyki-bench Zyki_Tessaglide
   bench="$root/$build/benchmarks/zyki-bench"
 fi
 [ -n "$plugin" ] || plugin="$(dirname "$bench")/../Zyki_Tessaglide.so"

@@ -19,6 +19,8 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=lib/build-targets.sh
+source "$root/scripts/lib/build-targets.sh"
 bench=""
 frames=5
 while [ $# -gt 0 ]; do
@@ -31,12 +33,7 @@ while [ $# -gt 0 ]; do
 done
 case "$frames" in ''|*[!0-9]*) echo "guide-costs: --frames needs a whole number" >&2; exit 2 ;; esac
 if [ -z "$bench" ]; then
-  build="${BUILD_DIR:-build}"
-  cd "$root"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  fi
-  cmake --build "$build" -j2 --target zyki-bench Zyki_Tessaglide_bench > /dev/null
+  build_targets "$root" zyki-bench Zyki_Tessaglide_bench
   bench="$root/$build/benchmarks/zyki-bench"
 fi
 [ -x "$bench" ] || { echo "guide-costs: $bench is not a program" >&2; exit 1; }

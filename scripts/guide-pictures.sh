@@ -28,6 +28,8 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=lib/build-targets.sh
+source "$root/scripts/lib/build-targets.sh"
 # Set per picture below; one left in the caller's environment would apply to all.
 unset CROP CUT REF SAME CLAIM SIZE BPM BEATS NO_PICTURE
 
@@ -54,12 +56,7 @@ if [ -n "$render" ] || [ -n "$plugin" ]; then
   [ -x "$render" ] || { echo "guide-pictures: $render is not a program" >&2; exit 1; }
   [ -f "$plugin" ] || { echo "guide-pictures: no plug-in at $plugin" >&2; exit 1; }
 else
-  build="${BUILD_DIR:-build}"
-  cd "$root"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  fi
-  cmake --build "$build" -j2 --target zyki-render Zyki_Tessaglide > /dev/null
+  build_targets "$root" zyki-render Zyki_Tessaglide
   render="$root/$build/tools/render/zyki-render"
   plugin="$root/$build/Zyki_Tessaglide.so"
 fi

@@ -235,6 +235,14 @@ def recording_problems(data, width, height, work):
                                                      len(data) // 1024)
 
 
+def report(name, lines, problems):
+    """Prints a check's name (FAILED when it found problems), its lines and its problems; returns the problems."""
+    print("%-26s %s" % (name, "" if not problems else "FAILED"))
+    for line in lines + problems:
+        print("    " + line)
+    return problems
+
+
 def showroom(base, o, results, render, work):
     """The Looks chooser, Copy link, Record, the status line and the keyboard, in two page runs."""
     with open(os.path.join(o.site, "looks.json")) as f:
@@ -287,12 +295,7 @@ def showroom(base, o, results, render, work):
             lines.append("message for the unknown knob: %s" % message)
             if FUTURE_KNOB not in message:
                 problems.append("the page did not name the unknown knob: %r" % message)
-    print("%-26s %s" % ("showroom", "" if not problems else "FAILED"))
-    for line in lines:
-        print("    " + line)
-    for p in problems:
-        print("    " + p)
-    return problems
+    return report("showroom", lines, problems)
 
 
 def tempo_field(base, o, results, render, work):
@@ -321,12 +324,7 @@ def tempo_field(base, o, results, render, work):
         lines.append("copied link: %s" % link[link.find("?"):])
         if urllib.parse.parse_qs(urllib.parse.urlsplit(link).query).get("bpm") != [str(TEMPO_BPM)]:
             problems.append("the link does not carry the tempo: %s" % link)
-    print("%-26s %s" % ("bpm-field", "" if not problems else "FAILED"))
-    for line in lines:
-        print("    " + line)
-    for p in problems:
-        print("    " + p)
-    return problems
+    return report("bpm-field", lines, problems)
 
 
 def main():

@@ -1,0 +1,15 @@
+# Sourced by the scripts that run our own programs (not a command of its own).
+#
+# build_targets ROOT TARGET...: builds the targets in the project's build
+# folder, $BUILD_DIR or build, configuring it (RelWithDebInfo) the first time;
+# sets $build to that folder and leaves the shell in ROOT, the project's folder.
+build_targets() {
+  local project="$1"
+  shift
+  build="${BUILD_DIR:-build}"
+  cd "$project"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  fi
+  cmake --build "$build" -j2 --target "$@" > /dev/null
+}
