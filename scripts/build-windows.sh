@@ -10,7 +10,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
 triple=x86_64-w64-mingw32
-jobs=${ZYKI_JOBS:-$(nproc)}
+# shellcheck source=lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
+# shellcheck source=lib/compiler-cache.sh
+source "$root/scripts/lib/compiler-cache.sh"
 
 "$root/scripts/setup-windows.sh"
 

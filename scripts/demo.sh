@@ -33,6 +33,10 @@ if [ -n "$input" ]; then
   input="$(cd "$(dirname "$input")" && pwd)/$(basename "$input")"
 fi
 cd "$root"
+# shellcheck source=lib/jobs.sh
+source scripts/lib/jobs.sh
+# shellcheck source=lib/compiler-cache.sh
+source scripts/lib/compiler-cache.sh
 
 frames="${DEMO_FRAMES:-48}"
 build="${BUILD_DIR:-build}"
@@ -42,7 +46,7 @@ scripts/setup.sh
 log="$(mktemp)"
 cmake -S . -B "$build" > "$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
 rm -f "$log"
-cmake --build "$build" -j2 --target zyki-render Zyki_Tessaglide
+cmake --build "$build" -j"$jobs" --target zyki-render Zyki_Tessaglide
 
 render="$build/tools/render/zyki-render"
 plugin="$build/Zyki_Tessaglide.so"

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
           libgtest-dev zlib1g-dev
           clang libclang-rt-14-dev)  # the sanitizer build and the libFuzzer target
+# The compiler cache: every build of the project compiles through it (scripts/lib/compiler-cache.sh).
+packages+=(ccache)
 # The reference GLSL compiler: every program text is checked in both dialects.
 packages+=(glslang-tools)
 # The GL census of a steady frame (scripts/gl-census.sh) records the calls.

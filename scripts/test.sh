@@ -1,34 +1,79 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (Linux library, tools, and the Windows DLL under wine),
 # the web page in headless Chromium, then the Linux tests once more under the sanitizers.
-# Ends non-zero when anything fails.
+# Ends non-zero when anything fails; prints the time of each phase at the end.
+#
+#   ZYKI_JOBS=N   compilers and tests at once (default: the machine's cores)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+# shellcheck source=lib/jobs.sh
+source scripts/lib/jobs.sh
+# shellcheck source=lib/compiler-cache.sh
+source scripts/lib/compiler-cache.sh
 
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > build-configure.log 2>&1 || { cat build-configure.log; exit 1; }
-rm -f build-configure.log
-cmake --build build -j"$(nproc)"
-(cd build && ctest --output-on-failure -j1 --timeout 1500)
+# Tests run $jobs at a time, each with the software renderer on one thread: most
+# of a GL test is compiling programs and first draws, which run on one thread
+# anyway, and llvmpipe counts the machine's cores, not the ones we are given.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
+
+phases=()
+phase() {
+  local name="$1" start
+  shift
+  start=$(date +%s)
+  "$@"
+  phases+=("$name|$(( $(date +%s) - start ))")
+}
+configure() {
+  local dir="$1"
+  shift
+  cmake -S . -B "$dir" "$@" > "$dir-configure.log" 2>&1 || { cat "$dir-configure.log"; exit 1; }
+  rm -f "$dir-configure.log"
+}
+run_tests() {
+  (cd "$1" && shift && ctest --output-on-failure -j"$jobs" --timeout 1500 "$@")
+}
+
+phase "setup" scripts/setup.sh
+phase "native configure" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase "native build" cmake --build build -j"$jobs"
+# The Windows cross-build and the wine runs are tests of this suite (tests/windows).
+phase "native tests, Windows build and wine" run_tests build
 
 # The web page: the same plug-in compiled to WebAssembly over WebGL 2, opened in
 # headless Chromium for a few presets and compared with the native render.
-scripts/build-web.sh
-python3 tests/web/browser_test.py --site build-web --render build/tools/render/zyki-render
+phase "web build" scripts/build-web.sh
+phase "browser test" python3 tests/web/browser_test.py --site build-web --render build/tools/render/zyki-render
 
 # The Linux tests again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the host-call fuzzer's deterministic run
-# (about a million host calls) among them. Any sanitizer report fails its test.
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYKI_SANITIZE=ON \
-  -DZYKI_WINDOWS_TESTS=OFF -DZYKI_BUILD_TOOLS=OFF "-DZYKI_FUZZ_REPLAY_ARGS=120;65536;1;1000000" \
-  > build-configure.log 2>&1 || { cat build-configure.log; exit 1; }
-rm -f build-configure.log
-cmake --build build-sanitize -j"$(nproc)"
-export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-export LSAN_OPTIONS=suppressions="$root/tests/lsan-suppressions.txt"
-(cd build-sanitize && ctest --output-on-failure -j1 --timeout 1500 -E host_call_fuzz_replay)
-# Verbose into a log, so the fuzzer's counts of calls and frames can be shown.
-(cd build-sanitize && ctest -V --timeout 1500 -R host_call_fuzz_replay > fuzz-replay.log 2>&1) ||
-  { cat build-sanitize/fuzz-replay.log; exit 1; }
-grep -E 'host-call fuzzer|tests passed|Total Test' build-sanitize/fuzz-replay.log
+# (about a million host calls, in shards that run beside the other tests).
+# Any sanitizer report fails its test.
+CC=clang CXX=clang++ phase "sanitizer configure" configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZYKI_SANITIZE=ON -DZYKI_WINDOWS_TESTS=OFF -DZYKI_BUILD_TOOLS=OFF \
+  "-DZYKI_FUZZ_REPLAY_ARGS=120;65536;1;1000000" -DZYKI_FUZZ_REPLAY_SHARDS=4
+phase "sanitizer build" cmake --build build-sanitize -j"$jobs"
+# intercept_tls_get_addr=0: LeakSanitizer's scan of glibc's dynamic TLS misreads
+# a block's range in some process surroundings (a known fault of this clang and
+# glibc pairing, google/sanitizers#1322) and crashes at exit after every test
+# passed; without the interception it scans the static TLS and the threads'
+# stacks as before, and a leak reached only from dynamic TLS is the one it misses.
+export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0
+export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS=suppressions="$root/tests/lsan-suppressions.txt":intercept_tls_get_addr=0
+phase "sanitizer tests and fuzz replay" run_tests build-sanitize
+# The fuzzer's counts, from ctest's log of every test's output, shard by shard and in all.
+grep -h 'host-call fuzzer: [0-9]* inputs' build-sanitize/Testing/Temporary/LastTest.log |
+  awk '{ print; inputs += $3; calls += $5; frames += $8 }
+       END { printf "host-call fuzzer, all shards: %d inputs, %d host calls, %d frames\n", inputs, calls, frames }'
+
+echo
+echo "test.sh: every phase passed ($jobs jobs)"
+printf '%-40s %6s\n' "phase" "s"
+total=0
+for p in "${phases[@]}"; do
+  printf '%-40s %6s\n' "${p%%|*}" "${p##*|}"
+  total=$(( total + ${p##*|} ))
+done
+printf '%-40s %6s\n' "all" "$total"
