@@ -8,12 +8,12 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-out=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
-triple=x86_64-w64-mingw32
 # shellcheck source=lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 # shellcheck source=lib/compiler-cache.sh
 source "$root/scripts/lib/compiler-cache.sh"
+out=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
+triple=x86_64-w64-mingw32
 
 "$root/scripts/setup-windows.sh"
 

@@ -36,6 +36,8 @@ while [ $# -gt 0 ]; do
 done
 
 cd "$root" || exit 2
+# shellcheck source=lib/jobs.sh
+source scripts/lib/jobs.sh
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "mutation-sample: the work tree has changes; commit or stash them first" >&2
   exit 2
@@ -59,13 +61,13 @@ trap 'echo "mutation-sample: interrupted; ${mutated:-nothing} restored" >&2; res
 build_tree() {
   if [ -n "$targets" ]; then
     # shellcheck disable=SC2086
-    cmake --build "$build" -j2 --target $targets
+    cmake --build "$build" -j"$jobs" --target $targets
   else
-    cmake --build "$build" -j2
+    cmake --build "$build" -j"$jobs"
   fi
 }
 run_tests() {
-  local args=(-E 'windows|wine' --stop-on-failure --output-on-failure)
+  local args=(-j"$jobs" -E 'windows|wine' --stop-on-failure --output-on-failure)
   [ -n "$filter" ] && args+=(-R "$filter")
   (cd "$build" && ctest "${args[@]}")
 }

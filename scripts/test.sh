@@ -54,11 +54,11 @@ CC=clang CXX=clang++ phase "sanitizer configure" configure build-sanitize -DCMAK
   -DZYKI_SANITIZE=ON -DZYKI_WINDOWS_TESTS=OFF -DZYKI_BUILD_TOOLS=OFF \
   "-DZYKI_FUZZ_REPLAY_ARGS=120;65536;1;1000000" -DZYKI_FUZZ_REPLAY_SHARDS=4
 phase "sanitizer build" cmake --build build-sanitize -j"$jobs"
-# intercept_tls_get_addr=0: LeakSanitizer's scan of glibc's dynamic TLS misreads
-# a block's range in some process surroundings (a known fault of this clang and
-# glibc pairing, google/sanitizers#1322) and crashes at exit after every test
-# passed; without the interception it scans the static TLS and the threads'
-# stacks as before, and a leak reached only from dynamic TLS is the one it misses.
+# intercept_tls_get_addr=0: LeakSanitizer's record of glibc's dynamic TLS goes
+# wrong in some process surroundings (a bogus block range, a known fault of this
+# clang and glibc pairing, google/sanitizers#1322) and it crashes at exit after
+# every test passed. Without the interception it no longer scans dynamic TLS
+# blocks as roots, which can only add leak reports, never hide one.
 export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$root/tests/lsan-suppressions.txt":intercept_tls_get_addr=0
