@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/BeatCounter.h"
+#include "host/BarPhase.h"
 
 namespace {
 
@@ -88,30 +89,9 @@ TEST(BeatCounter, AForwardJumpIsFollowedABackwardOneHeld) {
   EXPECT_EQ(c.BeatsPerBar(), 4.0);
 }
 
-// A host at 60 frames a second with a whole tempo and a bar of a whole or
-// half number of beats, in exact arithmetic: ticks of 1/7200 beat.
-struct MetreHost {
-  int64_t bpm;
-  int64_t halfBeats;  // beats to the bar x 2
-  int64_t firstFrame = 0;
-  int64_t Ticks(int64_t k) const { return 2 * (firstFrame + k) * bpm; }
-  int64_t BarTicks() const { return halfBeats * 3600; }
-  int64_t Bar(int64_t k) const { return Ticks(k) / BarTicks(); }
-  int64_t BeatInBar(int64_t k) const { return Ticks(k) % BarTicks() / 7200; }
-  double Seconds(int64_t k) const { return (firstFrame + k) / 60.0; }
-  float Phase(int64_t k) const {
-    return static_cast<float>(static_cast<double>(Ticks(k) % BarTicks()) / static_cast<double>(BarTicks()));
-  }
-  // The host's beats that begin after frame k - 1, up to frame k: every bar
-  // begins on a beat, a bar of 3.5 holds four.
-  int64_t BeatsBegun(int64_t k) const {
-    return (Bar(k) - Bar(k - 1)) * ((halfBeats + 1) / 2) + BeatInBar(k) - BeatInBar(k - 1);
-  }
-};
-
 struct MetreCase {
   const char* what;
-  MetreHost host;
+  zhost::MetreHost host;
   int bars;
 };
 
@@ -122,8 +102,7 @@ class Metre : public ::testing::TestWithParam<MetreCase> {};
 // length of the bar is learnt at a bar line and once.
 TEST_P(Metre, StepsLandOnTheHostsBeatsFromTheThirdBar) {
   const MetreCase c = GetParam();
-  const MetreHost& host = c.host;
-  const double beatsPerBar = host.halfBeats / 2.0;
+  const zhost::MetreHost& host = c.host;
   zyk::BeatCounter counter;
   const int64_t firstBar = host.Bar(0);
   double previous = -1.0;
@@ -140,7 +119,7 @@ TEST_P(Metre, StepsLandOnTheHostsBeatsFromTheThirdBar) {
       EXPECT_NE(host.Bar(k), host.Bar(k - 1)) << "learnt away from a bar line";
     }
     if (host.Bar(k) >= firstBar + 2) {
-      ASSERT_EQ(counter.BeatsPerBar(), beatsPerBar);
+      ASSERT_EQ(counter.BeatsPerBar(), host.BeatsPerBar());
       const int64_t begun = host.BeatsBegun(k);
       ASSERT_EQ(std::floor(beats) - std::floor(previous), static_cast<double>(begun)) << "Rate 1";
       const bool quarterStep = std::floor(beats / 4.0) != std::floor(previous / 4.0);
@@ -221,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, Unsteady,
 // a jump back holds it until the host is back where it was, and the steps go
 // on landing on the host's beats.
 TEST(BeatCounter, ACueInALearntMetreIsFollowedWithinTheFrame) {
-  const MetreHost host{120, 6};
+  const zhost::MetreHost host{120, 6};
   zyk::BeatCounter c;
   int64_t k = 0;
   for (; host.Bar(k) < 3; ++k) c.Step(120.0f, host.Phase(k), 1.0 / 60.0, host.Seconds(k));
@@ -247,7 +226,7 @@ TEST(BeatCounter, ACueInALearntMetreIsFollowedWithinTheFrame) {
   for (int64_t f = 1, next = 0; f <= 70; ++f) {
     const bool cue = next < static_cast<int64_t>(kCues) && f == cues[next].frame;
     if (cue) offset += cues[next].jump;
-    const MetreHost shifted{120, 6, offset};
+    const zhost::MetreHost shifted{120, 6, offset};
     c.Step(120.0f, shifted.Phase(k + f), 1.0 / 60.0, host.Seconds(k + f));
     ASSERT_GE(c.Beats(), previous) << "frame " << f;
     previous = c.Beats();
