@@ -12,7 +12,7 @@ void BarLength::Observe(double moved, double bpm, double hostSeconds) {
   const bool goodBpm = std::isfinite(bpm) && bpm > 0.0;
   // A tempo that moves by more than a float's rounding is a tempo change.
   const bool sameBpm = goodBpm && spanSeconds_ > 0.0 && std::fabs(bpm - spanBpm_) <= 1e-4 * spanBpm_;
-  if (!timed || !goodBpm || !(moved > 0.0)) {
+  if (!timed || !goodBpm || !(moved >= 0.0)) {
     Restart();
     return;
   }
@@ -20,7 +20,8 @@ void BarLength::Observe(double moved, double bpm, double hostSeconds) {
   if (spanSeconds_ == 0.0) spanBpm_ = bpm;
   spanSeconds_ += dt;
   spanBars_ += moved;
-  if (spanSeconds_ < kSpanSeconds) return;
+  // A span ends on a move: the frames a phase stood for belong with the move that follows them.
+  if (spanSeconds_ < kSpanSeconds || moved == 0.0) return;
 
   const double beats = spanBpm_ / 60.0 * spanSeconds_ / spanBars_;
   spanSeconds_ = spanBars_ = 0.0;

@@ -5,7 +5,9 @@
 // the same whole or half number settle it. Anything that is not a steady run
 // (no host time, time standing still or going back, a tempo change, a phase
 // that stands, falls or jumps) starts the span and the run of agreeing spans
-// again, and leaves the settled number as it was.
+// again, and leaves the settled number as it was. A phase that stands for a
+// frame or two (a host that sends its beat less often than it draws) is pooled
+// like any other move.
 #pragma once
 
 namespace zyk {
@@ -21,10 +23,9 @@ class BarLength {
   // The lengths a bar may have, in beats.
   static constexpr double kFewest = 1.0, kMost = 16.0;
 
-  // The host's phase (0..1), its tempo (not finite or 0 when it sent no good
-  // one) and its time of this frame. `moved` is the phase's move since the
-  // last frame, in bars (a wrap already taken as the next bar), or 0 when it
-  // is no move forward.
+  // The phase's move since the last frame, in bars (a wrap already taken as
+  // the next bar; negative for a fall, a waver or no phase), the host's tempo
+  // (not finite or 0 when it sent no good one) and its time of this frame.
   void Observe(double moved, double bpm, double hostSeconds);
   // The settled length; 4 until one is steady.
   double Settled() const { return settled_; }

@@ -16,7 +16,7 @@ constexpr double kOnTheBeat = 1e-5;
 void BeatCounter::Step(float bpm, float barPhase, double seconds, double hostSeconds) {
   if (std::isfinite(bpm) && bpm > 0.0f) bpm_ = bpm;
   if (!std::isfinite(barPhase)) {
-    length_.Observe(0.0, bpm, hostSeconds);
+    length_.Observe(-1.0, bpm, hostSeconds);
     RunOn(seconds);
     return;
   }
@@ -27,15 +27,15 @@ void BeatCounter::Step(float bpm, float barPhase, double seconds, double hostSec
     seenPhase_ = true;
     lastHostPhase_ = p;
     phase_ = p;
-    length_.Observe(0.0, bpm, hostSeconds);
+    length_.Observe(-1.0, bpm, hostSeconds);
     return;
   }
   // The host's own move, for the bar's length: a fall by half a bar or more is
   // the next bar, any other fall or a waver no steady run.
   double hostMove = p - lastHostPhase_;
   if (hostMove <= -0.5) hostMove += 1.0;
-  if (hostMove >= 1.0 - kWaverAtBarLine) hostMove = 0.0;
-  length_.Observe(std::max(hostMove, 0.0), bpm, hostSeconds);
+  if (hostMove >= 1.0 - kWaverAtBarLine) hostMove = -1.0;
+  length_.Observe(hostMove, bpm, hostSeconds);
 
   if (p == lastHostPhase_) {
     RunOn(seconds);

@@ -158,6 +158,7 @@ struct UnsteadyCase {
   double tempoEvery;   // seconds between tempo changes; 0: none
   bool sendsTime;
   double learnt;  // the beats to the bar at the end
+  int phaseEvery = 1;  // frames between new phases (the last one sent again between)
 };
 
 class Unsteady : public ::testing::TestWithParam<UnsteadyCase> {};
@@ -170,13 +171,15 @@ TEST_P(Unsteady, KeepsFourUntilSteadyAndNeverStepsBack) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<double>(seed >> 8) / static_cast<double>(1u << 23) - 1.0;
   };
-  double bars = 0.0, bpm = 120.0, previous = -1.0;
+  double bars = 0.0, bpm = 120.0, previous = -1.0, phase = 0.0;
   for (int k = 0; k < 60 * 20; ++k) {
     const double t = k / 60.0;
     if (c.tempoEvery > 0.0 && k > 0 && std::fmod(t, c.tempoEvery) < 1.0 / 60.0) bpm = bpm == 120.0 ? 100.0 : 120.0;
     if (k > 0) bars += bpm / 60.0 / c.beatsPerBar / 60.0;
-    double phase = bars + c.phaseJitter * noise();
-    phase -= std::floor(phase);
+    if (k % c.phaseEvery == 0) {
+      phase = bars + c.phaseJitter * noise();
+      phase -= std::floor(phase);
+    }
     const double hostTime = c.sendsTime ? t + c.timeJitter * noise() : 0.0;
     counter.Step(static_cast<float>(bpm), static_cast<float>(phase), 1.0 / 60.0, hostTime);
     ASSERT_TRUE(counter.BeatsPerBar() == 4.0 || counter.BeatsPerBar() == c.learnt) << "frame " << k;
@@ -191,7 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Hosts, Unsteady,
                          ::testing::Values(UnsteadyCase{"jittery_phase_in_three_four", 3, 0.02, 0, 0, true, 4},
                                            UnsteadyCase{"tempo_changes_every_fifth_second", 3, 0, 0, 0.2, true, 4},
                                            UnsteadyCase{"no_host_time", 3, 0, 0, 0, false, 4},
-                                           UnsteadyCase{"clock_wavering_by_a_millisecond", 3, 0, 0.001, 0, true, 3}),
+                                           UnsteadyCase{"clock_wavering_by_a_millisecond", 3, 0, 0.001, 0, true, 3},
+                                           UnsteadyCase{"phase_new_every_other_frame", 3, 0, 0, 0, true, 3, 2},
+                                           UnsteadyCase{"phase_new_every_third_frame", 7, 0, 0, 0, true, 7, 3}),
                          [](const ::testing::TestParamInfo<UnsteadyCase>& info) {
                            return std::string(info.param.what);
                          });
