@@ -351,8 +351,9 @@ FFMixed DispatchGlobal(FFUInt32 code, FFMixed in, FFInstanceID id) {
     }
     case FF_GET_PARAMETER_GROUP: {
       auto* s = static_cast<GetStringStruct*>(in.PointerValue);
-      if (!s || !PrototypeParam(s->parameterNumber)) return Fail();
-      return Uint(CopyString(std::string(), s));
+      if (!s) return Fail();
+      const ffglqs::Param* p = PrototypeParam(s->parameterNumber);
+      return p ? Uint(CopyString(p->GetGroup(), s)) : Fail();
     }
     case FF_GET_THUMBNAIL:
       return Thumbnail(static_cast<GetThumbnailStruct*>(in.PointerValue));

@@ -20,6 +20,9 @@ class Param {
   const std::string& GetDisplayName() const { return displayName_; }
   // Does not raise an event: display names are fixed before the host sees them.
   void SetDisplayName(std::string name) { displayName_ = std::move(name); }
+  // The fold of the host's panel the parameter goes in (one word).
+  const std::string& GetGroup() const { return group_; }
+  void SetGroup(std::string group) { group_ = std::move(group); }
   bool IsVisible() const { return visible_; }
 
   virtual void SetValue(float value);
@@ -54,6 +57,7 @@ class Param {
   float defaultValue_;
   std::string name_;
   std::string displayName_;
+  std::string group_;
   FFUInt32 type_;
   bool visible_ = true;
   FFUInt64 events_ = 0;

@@ -26,7 +26,12 @@ class CFFGLPluginManager {
   int GetMaxInputs() const { return maxInputs_; }
 
  protected:
-  void AddParam(std::shared_ptr<ffglqs::Param> param) { params_.push_back(std::move(param)); }
+  // Every parameter names its group where it is added, so a new one cannot
+  // land in the host's panel outside every fold.
+  void AddParam(std::shared_ptr<ffglqs::Param> param, std::string group) {
+    param->SetGroup(std::move(group));
+    params_.push_back(std::move(param));
+  }
   void SetMinInputs(int n) { minInputs_ = n; }
   void SetMaxInputs(int n) { maxInputs_ = n; }
 

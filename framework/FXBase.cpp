@@ -56,29 +56,30 @@ const ffglex::GlProgram* FXBase::MainProgramCopy(uint32_t skips) { return mainVa
 
 void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
   if (motionReveal) {
-    AddParam(ffglqs::ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
-    AddParam(Range("Motion", 1.0f, 0.0f, 1.0f));
-    AddParam(Range("Motion_Sens", 0.6f, 0.0f, 1.0f));
-    AddParam(Range("Motion_Decay", 0.92f, 0.0f, 0.99f));
+    AddParam(ffglqs::ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0), "Motion");
+    AddParam(Range("Motion", 1.0f, 0.0f, 1.0f), "Motion");
+    AddParam(Range("Motion_Sens", 0.6f, 0.0f, 1.0f), "Motion");
+    AddParam(Range("Motion_Decay", 0.92f, 0.0f, 0.99f), "Motion");
     motionEnabled = true;
   }
-  if (studio3D) AddParam(Range("Studio_3D", 0.0f, 0.0f, 1.0f));
-  AddParam(Range("Debris", 0.35f, 0.0f, 1.0f));
-  AddParam(Range("Collide", 1.0f, 0.0f, 1.0f));
-  AddParam(Range("Ground", 1.0f, 0.0f, 1.0f));
+  if (studio3D) AddParam(Range("Studio_3D", 0.0f, 0.0f, 1.0f), "Look");
+  AddParam(Range("Debris", 0.35f, 0.0f, 1.0f), "Debris");
+  AddParam(Range("Collide", 1.0f, 0.0f, 1.0f), "Debris");
+  AddParam(Range("Ground", 1.0f, 0.0f, 1.0f), "Debris");
   AddParam(ffglqs::ParamOption::Create("Material",
                                        {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
                                         "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
-                                       0));
-  AddParam(Range("Edge_Smooth", 0.8f, 0.0f, 1.0f));
-  AddParam(Range("Inertia", 1.0f, 0.0f, 2.0f));
+                                       0),
+           "Debris");
+  AddParam(Range("Edge_Smooth", 0.8f, 0.0f, 1.0f), "Subject");
+  AddParam(Range("Inertia", 1.0f, 0.0f, 2.0f), "Motion");
   // Label indices: Scope 0 Full Frame, 1 Person; Mask_Source 0 Alpha, 1 Luma Key.
   const FFUInt32 scope = kind == 2 ? 0 : 1;
   const FFUInt32 maskSource = kind == 1 ? 1 : 0;
-  AddParam(ffglqs::ParamOption::Create("Scope", {"Full Frame", "Person"}, scope));
-  AddParam(ffglqs::ParamOption::Create("Mask_Source", {"Alpha (ZykAlpha)", "Luma Key"}, maskSource));
-  AddParam(Range("Luma_Key", 0.12f, 0.0f, 1.0f));
-  AddParam(ffglqs::ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
+  AddParam(ffglqs::ParamOption::Create("Scope", {"Full Frame", "Person"}, scope), "Subject");
+  AddParam(ffglqs::ParamOption::Create("Mask_Source", {"Alpha (ZykAlpha)", "Luma Key"}, maskSource), "Subject");
+  AddParam(Range("Luma_Key", 0.12f, 0.0f, 1.0f), "Subject");
+  AddParam(ffglqs::ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0), "Output");
 }
 
 void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int material, int kind) {

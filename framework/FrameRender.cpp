@@ -63,7 +63,7 @@ zyk::FrameParams FXBase::ReadFrameParams() const {
 bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx) {
   // 0. The host's beat, counted before anything can fail the frame: time
   // passes in a failed frame too.
-  beats_.Step(GetBpm(), GetBarPhase(), Clock().deltaTime);
+  beats_.Step(GetBpm(), GetBarPhase(), Clock().deltaTime, GetHostTime());
   ctx.beats = static_cast<float>(beats_.Beats());
 
   // 1. Input check.

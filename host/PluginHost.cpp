@@ -177,6 +177,7 @@ std::vector<ParamInfo> PluginLibrary::DescribeParameters(FFInstanceID instance) 
       for (uint32_t e = 0; e < count; ++e) p.labels.push_back(ElementName(i, e, instance));
     }
     if (instance) p.displayName = DisplayName(instance, i);
+    p.group = ParameterGroup(i);
     out.push_back(std::move(p));
   }
   return out;
@@ -238,6 +239,17 @@ std::string PluginLibrary::DisplayName(FFInstanceID instance, uint32_t index) co
   char buf[256];
   std::memset(buf, 0, sizeof buf);
   if (DisplayName(instance, index, buf, sizeof buf - 1) != FF_SUCCESS) return {};
+  return std::string(buf);
+}
+
+std::string PluginLibrary::ParameterGroup(uint32_t index) const {
+  char buf[256];
+  std::memset(buf, 0, sizeof buf);
+  GetStringStruct s{};
+  s.parameterNumber = index;
+  s.stringBuffer.address = buf;
+  s.stringBuffer.maxToWrite = sizeof buf - 1;
+  if (CallU(FF_GET_PARAMETER_GROUP, FFMixedFromPointer(&s)) != FF_SUCCESS) return {};
   return std::string(buf);
 }
 

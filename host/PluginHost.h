@@ -16,6 +16,7 @@ struct ParamInfo {
   uint32_t index = 0;
   std::string name;
   std::string displayName;  // empty when the plug-in would not answer
+  std::string group;        // the host panel's fold; empty when the plug-in would not answer
   uint32_t type = 0;
   float defaultValue = 0;        // not meaningful for text parameters
   std::string defaultText;       // text parameters only
@@ -81,6 +82,8 @@ class PluginLibrary {
   // Code 51 into a buffer of maxToWrite bytes; returns the result code.
   FFResult DisplayName(FFInstanceID instance, uint32_t index, char* buffer, uint32_t maxToWrite) const;
   std::string DisplayName(FFInstanceID instance, uint32_t index) const;
+  // Code 50 (asked without an instance); empty when it fails.
+  std::string ParameterGroup(uint32_t index) const;
   FFUInt32 InputStatus(FFInstanceID instance, uint32_t input) const;
   FFResult SetTime(FFInstanceID instance, double seconds) const;
   FFResult SetBeat(FFInstanceID instance, float bpm, float barPhase) const;

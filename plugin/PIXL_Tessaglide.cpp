@@ -16,19 +16,19 @@ constexpr int kKindFullFrame = 2;
 }  // namespace
 
 PIXL_Tessaglide::PIXL_Tessaglide() {
-  AddParam(Range("Threshold", 0.5f, 0.0f, 1.0f));
-  AddParam(Range("Block", 0.08f, 0.02f, 0.4f));
-  AddParam(Range("Amount", 0.4f, 0.0f, 1.0f));
-  AddParam(Range("Rate", 2.0f, 0.0f, 10.0f));
-  AddParam(ffglqs::ParamBool::Create("Invert", false));
-  AddParam(Range("Volume_3D", 0.0f, 0.0f, 1.0f));
-  AddParam(Range("Mix", 1.0f, 0.0f, 1.0f));
+  AddParam(Range("Threshold", 0.5f, 0.0f, 1.0f), "Glitch");
+  AddParam(Range("Block", 0.08f, 0.02f, 0.4f), "Glitch");
+  AddParam(Range("Amount", 0.4f, 0.0f, 1.0f), "Glitch");
+  AddParam(Range("Rate", 2.0f, 0.0f, 10.0f), "Glitch");
+  AddParam(ffglqs::ParamBool::Create("Invert", false), "Glitch");
+  AddParam(Range("Volume_3D", 0.0f, 0.0f, 1.0f), "Look");
+  AddParam(Range("Mix", 1.0f, 0.0f, 1.0f), "Output");
   SetupEffect(zyk::kTessaglideFragment, true, kAutoMaterialDigital, kKindFullFrame);
   // Its text's one vol3D call takes Volume_3D as the amount.
   GateVolumeLookOn("Volume_3D");
   // Last, after the framework's knobs, so that presets stored before it keep their meaning.
   // Free: Rate counts steps a second of the effect clock; Beat: steps a beat of the host.
-  AddParam(ffglqs::ParamOption::Create("Sync", {"Free", "Beat"}, 0));
+  AddParam(ffglqs::ParamOption::Create("Sync", {"Free", "Beat"}, 0), "Glitch");
 }
 
 PIXL_Tessaglide::~PIXL_Tessaglide() = default;

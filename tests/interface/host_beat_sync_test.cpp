@@ -92,70 +92,129 @@ TEST(BeatSync, NeighbouringStepsDrawDifferentPictures) {
   for (int n = 0; n < 8; ++n) EXPECT_FALSE(Same(steps.Of(n), steps.Of(n + 1))) << "step " << n;
 }
 
-// The step a host at 60 frames a second shows at frame k: floor(4 x (bars + phase) x Rate),
-// from the phase as the host sends it (a float).
-struct HostAt60 {
-  double bpm;
-  double Seconds(int k) const { return k / 60.0; }
-  float Phase(int k) const { return static_cast<float>(zhost::BarPhase(Seconds(k), bpm)); }
-  double Bars(int k) const {
-    const double whole = std::floor(Seconds(k) * bpm / 60.0 / 4.0);
-    // A phase that rounds up to 1 is the next bar's start, as the host means it.
-    return Phase(k) >= 1.0f ? whole + 1.0 : whole;
-  }
-  int Step(int k, float rate) const {
-    const float p = Phase(k) >= 1.0f ? 0.0f : Phase(k);
-    return static_cast<int>(std::floor(static_cast<float>(4.0 * (Bars(k) + p)) * rate));
-  }
-};
+// The step a host at 60 frames a second shows at frame k: floor(beats x Rate),
+// its beats counted from frame 0, every bar beginning on a whole beat.
+int HostStep(const zhost::MetreHost& host, int k, float rate) {
+  return static_cast<int>(std::floor(host.Beats(k) * rate));
+}
 
 struct LandingCase {
-  double bpm;
+  int bpm;
   float rate;
-  int frames;  // covers more than one bar line
+  int frames;         // covers more than one bar line
+  int halfBeats = 8;  // the host's beats to the bar x 2
+  // From this bar on the steps are the host's; before it, in other metres
+  // than four beats, the bars are counted as four while their length is learnt.
+  int fromBar = 0;
 };
 
 class StepLanding : public ::testing::TestWithParam<LandingCase> {};
 
 // Only the frames on either side of a step are sent, and one every half
 // second between: the count must follow a host whose frames are up to half a
-// bar apart.
+// bar apart. In four beats to the bar the count is the host's from the first
+// frame; in other metres the step on the line of bar `fromBar` is the base.
 TEST_P(StepLanding, AStepLandsExactlyWhereThePhaseWrapsOrPassesABeat) {
   const LandingCase c = GetParam();
-  const HostAt60 host{c.bpm};
+  const zhost::MetreHost host{c.bpm, c.halfBeats};
   Steps& steps = Steps::At(c.rate);
   Instance beat(kBeat, c.rate);
-  int changes = 0, wraps = 0;
+  int changes = 0, wraps = 0, last = 0, base = -1, baseFrame = 0;
   for (int k = 0; k < c.frames; ++k) {
     const bool first = k % 30 == 0;
-    const bool stepsNext = host.Step(k + 1, c.rate) != host.Step(k, c.rate);
-    const bool steppedHere = !first && host.Step(k, c.rate) != host.Step(k - 1, c.rate);
+    const bool stepsNext = HostStep(host, k + 1, c.rate) != HostStep(host, k, c.rate);
+    const bool steppedHere = k > 0 && HostStep(host, k, c.rate) != HostStep(host, k - 1, c.rate);
     if (!first && !stepsNext && !steppedHere) continue;
-    if (steppedHere) {
+    const bool counted = host.Bar(k) >= c.fromBar;
+    if (steppedHere && counted) {
       ++changes;
-      // The frames where a step lands are those where the phase wrapped or passed a quarter x 1/Rate.
+      // The frames where a step lands are those where the phase wrapped or passed a beat x 1/Rate.
       const float before = host.Phase(k - 1), now = host.Phase(k);
       const bool wrapped = now < before;
       wraps += wrapped;
-      const float grid = 0.25f / c.rate;
+      const float grid = 1.0f / static_cast<float>(host.BeatsPerBar()) / c.rate;
       EXPECT_TRUE(wrapped || std::floor(now / grid) != std::floor(before / grid)) << "frame " << k;
     }
     beat.Beat(static_cast<float>(c.bpm), host.Phase(k));
     const Picture p = beat.Frame(host.Seconds(k));
-    const int expected = host.Step(k, c.rate);
-    EXPECT_EQ(steps.Shown(p, expected - 2, expected + 2), expected)
-        << "frame " << k << ", phase " << host.Phase(k) << (steppedHere ? " (a step lands)" : " (the frame before)");
+    SCOPED_TRACE(testing::Message() << "frame " << k << ", bar " << host.Bar(k) << ", phase " << host.Phase(k)
+                                    << (steppedHere ? " (a step lands)" : " (the frame before)"));
+    if (!counted) {
+      // Learning the bar: forward only.
+      const int n = steps.Shown(p, last, last + 8);
+      ASSERT_GE(n, last) << "not a step from " << last << " to " << last + 8;
+      last = n;
+      continue;
+    }
+    if (base < 0) {
+      ASSERT_TRUE(c.fromBar == 0 || steppedHere) << "the bar line is a step";
+      base = c.fromBar == 0 ? 0 : steps.Shown(p, last, last + 8);
+      baseFrame = c.fromBar == 0 ? 0 : k;
+      ASSERT_GE(base, last);
+    }
+    const int expected = base + HostStep(host, k, c.rate) - (c.fromBar == 0 ? 0 : HostStep(host, baseFrame, c.rate));
+    EXPECT_EQ(steps.Shown(p, expected - 2, expected + 2), expected);
   }
   EXPECT_GE(wraps, 1);
   EXPECT_GE(changes, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tempos, StepLanding,
-                         ::testing::Values(LandingCase{90.0, 1.0f, 200},     // bar: 160 frames
-                                           LandingCase{128.0, 1.0f, 140},    // bar: 112.5 frames
-                                           LandingCase{174.0, 1.0f, 110},    // bar: 82.8 frames
-                                           LandingCase{128.0, 0.25f, 240},   // one step a bar
-                                           LandingCase{174.0, 2.0f, 100}));  // eighths
+                         ::testing::Values(LandingCase{90, 1.0f, 200},     // bar: 160 frames
+                                           LandingCase{128, 1.0f, 140},    // bar: 112.5 frames
+                                           LandingCase{174, 1.0f, 110},    // bar: 82.8 frames
+                                           LandingCase{128, 0.25f, 240},   // one step a bar
+                                           LandingCase{174, 2.0f, 100},    // eighths
+                                           // Other metres, from the third bar: beats fall on frames in 3/4 and 7/4.
+                                           LandingCase{120, 1.0f, 420, 6, 2},    // 3/4, bar: 90 frames
+                                           LandingCase{120, 1.0f, 880, 14, 2},   // 7/4, bar: 210 frames
+                                           LandingCase{140, 1.0f, 500, 7, 2},    // 3.5 beats, bar: 90 frames
+                                           LandingCase{150, 2.0f, 380, 10, 2}));  // 5/4 in eighths
+
+// A cue in the host: its bar phase jumps forward by more than half a bar (the
+// frame it comes on shows the new beat) and later back (held until the host
+// is where the count was), in 4/4 and in a 3/4 the count has learnt. Frames a
+// quarter second apart up to the line of the fourth bar, then the cues; Rate 1.
+TEST(BeatSync, ACueJumpIsFollowedOnItsFrame) {
+  struct Cue {
+    int frame;  // after the bar line
+    int jump;   // frames the host's phase moves on at once
+    int beat;   // the beat of the bar shown: the step from the bar line's
+  };
+  const struct {
+    int halfBeats;
+    std::vector<Cue> cues;
+  } hosts[] = {
+      // A beat is 30 frames; the bar 120 frames in 4/4, 90 in 3/4.
+      {8, {{6, 80, 2}, {7, 0, 2}, {10, -40, 2}, {40, 0, 2}, {50, 0, 3}}},
+      {6, {{6, 50, 1}, {7, 0, 1}, {10, -40, 1}, {40, 0, 1}, {50, 0, 2}}},
+  };
+  Steps& steps = Steps::At(1.0f);
+  for (const auto& h : hosts) {
+    SCOPED_TRACE(testing::Message() << h.halfBeats / 2.0 << " beats to the bar");
+    const zhost::MetreHost host{120, h.halfBeats};
+    Instance beat(kBeat, 1.0f);
+    const int line = 3 * h.halfBeats * 15;  // bar 3's first frame
+    int last = 0;
+    for (int k = 0; k < line; k += 15) {
+      beat.Beat(120.0f, host.Phase(k));
+      const int n = steps.Shown(beat.Frame(host.Seconds(k)), last, last + 6);
+      ASSERT_GE(n, last) << "frame " << k;
+      last = n;
+    }
+    beat.Beat(120.0f, host.Phase(line));
+    const int base = steps.Shown(beat.Frame(host.Seconds(line)), last, last + 6);
+    ASSERT_GT(base, last) << "the bar line is a step";
+    int offset = 0;
+    for (const Cue& c : h.cues) {
+      offset += c.jump;
+      const zhost::MetreHost cued{120, h.halfBeats, offset};
+      beat.Beat(120.0f, cued.Phase(line + c.frame));
+      EXPECT_EQ(steps.Shown(beat.Frame(host.Seconds(line + c.frame)), base, base + 4), base + c.beat)
+          << c.frame << " frames after the bar line, the phase moved on by " << c.jump << " frames";
+    }
+  }
+}
 
 TEST(BeatSync, FreeDrawsTheEffectClocksStepsWhateverTheBeat) {
   Steps& steps = Steps::At(2.0f);

@@ -42,6 +42,7 @@ TEST_F(Codes, NullStructuresFailAndChangeNothing) {
   for (FFUInt32 code : codes)
     EXPECT_EQ(lib.CallU(code, FFMixedFromPointer(nullptr), instance_), FF_FAIL) << "code " << code;
   EXPECT_EQ(lib.CallU(FF_GET_RANGE, FFMixedFromPointer(nullptr)), FF_FAIL);
+  EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_GROUP, FFMixedFromPointer(nullptr)), FF_FAIL);
   EXPECT_EQ(lib.CallU(FF_INSTANTIATE_GL, FFMixedFromPointer(nullptr)), FF_FAIL);
   EXPECT_FLOAT_EQ(lib.GetFloat(instance_, 0), 0.5f);
 }
@@ -80,7 +81,8 @@ TEST_F(Codes, TextsCopiedIntoHostBuffersEndInANul) {
   const Case cases[] = {
       {FF_GET_PARAMETER_DISPLAY_NAME, 32, "Render Scale"}, {FF_GET_PARAMETER_DISPLAY_NAME, 13, "Render Scale"},
       {FF_GET_PARAMETER_DISPLAY_NAME, 12, "Render Scal"},  {FF_GET_PARAMETER_DISPLAY_NAME, 7, "Render"},
-      {FF_GET_PARAMETER_DISPLAY_NAME, 1, ""},              {FF_GET_PARAMETER_GROUP, 32, ""},
+      {FF_GET_PARAMETER_DISPLAY_NAME, 1, ""},              {FF_GET_PARAMETER_GROUP, 32, "Output"},
+      {FF_GET_PARAMETER_GROUP, 7, "Output"},               {FF_GET_PARAMETER_GROUP, 6, "Outpu"},
       {FF_GET_PARAMETER_GROUP, 1, ""},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,7 @@ struct ExpectedParam {
   float min, max;
   std::vector<std::string> labels;
   const char* displayName;
+  const char* group;  // one word; the host folds its panel by these
 };
 
 const std::vector<std::string> kMaterials = {"None",    "Auto",       "Fragment", "Solid",
@@ -24,30 +25,30 @@ const std::vector<std::string> kMaterials = {"None",    "Auto",       "Fragment"
                                              "Light",   "Sparks",     "Sand Dust", "Digital"};
 
 const std::vector<ExpectedParam> kExpected = {
-    {"Threshold", FF_TYPE_STANDARD, 0.5f, 0, 1, {}, "Threshold"},
-    {"Block", FF_TYPE_STANDARD, 0.08f, 0.02f, 0.4f, {}, "Block"},
-    {"Amount", FF_TYPE_STANDARD, 0.4f, 0, 1, {}, "Amount"},
-    {"Rate", FF_TYPE_STANDARD, 2, 0, 10, {}, "Rate"},
-    {"Invert", FF_TYPE_BOOLEAN, 0, 0, 1, {}, "Invert"},
-    {"Volume_3D", FF_TYPE_STANDARD, 0, 0, 1, {}, "Volume 3D"},
-    {"Mix", FF_TYPE_STANDARD, 1, 0, 1, {}, "Mix"},
-    {"Motion_Mode", FF_TYPE_OPTION, 0, 0, 1, {"No Motion", "Motion"}, "Motion Mode"},
-    {"Motion", FF_TYPE_STANDARD, 1, 0, 1, {}, "Motion"},
-    {"Motion_Sens", FF_TYPE_STANDARD, 0.6f, 0, 1, {}, "Motion Sens"},
-    {"Motion_Decay", FF_TYPE_STANDARD, 0.92f, 0, 0.99f, {}, "Motion Decay"},
-    {"Studio_3D", FF_TYPE_STANDARD, 0, 0, 1, {}, "Studio 3D"},
-    {"Debris", FF_TYPE_STANDARD, 0.35f, 0, 1, {}, "Debris"},
-    {"Collide", FF_TYPE_STANDARD, 1, 0, 1, {}, "Collide"},
-    {"Ground", FF_TYPE_STANDARD, 1, 0, 1, {}, "Ground"},
-    {"Material", FF_TYPE_OPTION, 0, 0, 1, kMaterials, "Material"},
-    {"Edge_Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}, "Edge Smooth"},
-    {"Inertia", FF_TYPE_STANDARD, 1, 0, 2, {}, "Inertia"},
-    {"Scope", FF_TYPE_OPTION, 0, 0, 1, {"Full Frame", "Person"}, "Scope"},
-    {"Mask_Source", FF_TYPE_OPTION, 0, 0, 1, {"Alpha (ZykAlpha)", "Luma Key"}, "Mask Source"},
-    {"Luma_Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}, "Luma Key"},
-    {"Render_Scale", FF_TYPE_OPTION, 0, 0, 1, {"Auto", "Full", "75%", "50%"}, "Render Scale"},
+    {"Threshold", FF_TYPE_STANDARD, 0.5f, 0, 1, {}, "Threshold", "Glitch"},
+    {"Block", FF_TYPE_STANDARD, 0.08f, 0.02f, 0.4f, {}, "Block", "Glitch"},
+    {"Amount", FF_TYPE_STANDARD, 0.4f, 0, 1, {}, "Amount", "Glitch"},
+    {"Rate", FF_TYPE_STANDARD, 2, 0, 10, {}, "Rate", "Glitch"},
+    {"Invert", FF_TYPE_BOOLEAN, 0, 0, 1, {}, "Invert", "Glitch"},
+    {"Volume_3D", FF_TYPE_STANDARD, 0, 0, 1, {}, "Volume 3D", "Look"},
+    {"Mix", FF_TYPE_STANDARD, 1, 0, 1, {}, "Mix", "Output"},
+    {"Motion_Mode", FF_TYPE_OPTION, 0, 0, 1, {"No Motion", "Motion"}, "Motion Mode", "Motion"},
+    {"Motion", FF_TYPE_STANDARD, 1, 0, 1, {}, "Motion", "Motion"},
+    {"Motion_Sens", FF_TYPE_STANDARD, 0.6f, 0, 1, {}, "Motion Sens", "Motion"},
+    {"Motion_Decay", FF_TYPE_STANDARD, 0.92f, 0, 0.99f, {}, "Motion Decay", "Motion"},
+    {"Studio_3D", FF_TYPE_STANDARD, 0, 0, 1, {}, "Studio 3D", "Look"},
+    {"Debris", FF_TYPE_STANDARD, 0.35f, 0, 1, {}, "Debris", "Debris"},
+    {"Collide", FF_TYPE_STANDARD, 1, 0, 1, {}, "Collide", "Debris"},
+    {"Ground", FF_TYPE_STANDARD, 1, 0, 1, {}, "Ground", "Debris"},
+    {"Material", FF_TYPE_OPTION, 0, 0, 1, kMaterials, "Material", "Debris"},
+    {"Edge_Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}, "Edge Smooth", "Subject"},
+    {"Inertia", FF_TYPE_STANDARD, 1, 0, 2, {}, "Inertia", "Motion"},
+    {"Scope", FF_TYPE_OPTION, 0, 0, 1, {"Full Frame", "Person"}, "Scope", "Subject"},
+    {"Mask_Source", FF_TYPE_OPTION, 0, 0, 1, {"Alpha (ZykAlpha)", "Luma Key"}, "Mask Source", "Subject"},
+    {"Luma_Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}, "Luma Key", "Subject"},
+    {"Render_Scale", FF_TYPE_OPTION, 0, 0, 1, {"Auto", "Full", "75%", "50%"}, "Render Scale", "Output"},
     // Last, so that presets stored with the 22 above keep their meaning.
-    {"Sync", FF_TYPE_OPTION, 0, 0, 1, {"Free", "Beat"}, "Sync"},
+    {"Sync", FF_TYPE_OPTION, 0, 0, 1, {"Free", "Beat"}, "Sync", "Glitch"},
 };
 
 class Parameters : public ::testing::Test {
@@ -79,6 +80,7 @@ TEST_F(Parameters, PanelMatchesTheListInOrder) {
     EXPECT_FLOAT_EQ(p.max, e.max);
     EXPECT_EQ(p.labels, e.labels);
     EXPECT_EQ(p.displayName, e.displayName);
+    EXPECT_EQ(p.group, e.group);
     // A new instance starts at the defaults.
     EXPECT_FLOAT_EQ(ztest::Plugin().GetFloat(instance_, static_cast<uint32_t>(i)), e.defaultValue);
     // An option's element values are the label indices.
@@ -100,6 +102,21 @@ TEST_F(Parameters, IndexOutsideTheListGetsUnitRangeAndFailures) {
   EXPECT_EQ(lib.SetFloat(instance_, 23, 0.5f), FF_FAIL);
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER, FFMixedFromUInt(23), instance_), FF_FAIL);
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_DISPLAY, FFMixedFromUInt(1000), instance_), FF_FAIL);
+  // Groups as display names: the failure value, and the host's buffer untouched.
+  for (FFUInt32 code : {FF_GET_PARAMETER_GROUP, FF_GET_PARAMETER_DISPLAY_NAME}) {
+    for (FFUInt32 index : {23u, 0xFFFFFFFFu}) {
+      char buffer[16];
+      std::memset(buffer, '#', sizeof buffer);
+      GetStringStruct s{};
+      s.parameterNumber = index;
+      s.stringBuffer.address = buffer;
+      s.stringBuffer.maxToWrite = sizeof buffer;
+      EXPECT_EQ(lib.CallU(code, FFMixedFromPointer(&s), code == FF_GET_PARAMETER_GROUP ? nullptr : instance_),
+                FF_FAIL)
+          << "code " << code << ", index " << index;
+      EXPECT_EQ(buffer[0], '#') << "code " << code << ", index " << index;
+    }
+  }
   GetParameterElementNameStruct beyond{15, 12};
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(&beyond)), FF_FAIL);
   EXPECT_EQ(lib.CallU(FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(nullptr)), FF_FAIL);

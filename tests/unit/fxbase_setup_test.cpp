@@ -27,7 +27,7 @@ struct SetupCase {
 class TestEffect : public FXBase {
  public:
   explicit TestEffect(const SetupCase& c) {
-    for (const auto& n : c.ownParams) AddParam(ffglqs::ParamRange::Create(n, 0.5f, RangeStruct{0, 1}));
+    for (const auto& n : c.ownParams) AddParam(ffglqs::ParamRange::Create(n, 0.5f, RangeStruct{0, 1}), "Effect");
     SetupEffect(c.text, c.studio3D, c.autoMaterial, c.kind);
   }
   std::vector<std::string> Names() const {

@@ -102,7 +102,8 @@ int Describe(const zhost::PluginLibrary& lib) {
   const auto params = lib.DescribeParameters();
   std::printf("parameters: %u\n", static_cast<unsigned>(params.size()));
   for (const auto& p : params) {
-    std::printf("  %2u %-16s %-7s", static_cast<unsigned>(p.index), p.name.c_str(), TypeName(p.type));
+    std::printf("  %2u %-16s %-7s group %-8s", static_cast<unsigned>(p.index), p.name.c_str(), TypeName(p.type),
+                p.group.empty() ? "(none)" : p.group.c_str());
     if (p.type == FF_TYPE_TEXT || p.type == FF_TYPE_FILE) {
       std::printf(" default \"%s\"", p.defaultText.c_str());
     } else {

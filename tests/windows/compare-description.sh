@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows DLL, loaded under wine, must describe itself exactly as the Linux library does,
-# and must refuse instantiation without a current GL context (failure value, no crash).
+# The Windows DLL, loaded under wine, must describe itself exactly as the Linux library does
+# (parameters with their groups), and must refuse instantiation without a current GL context
+# (failure value, no crash).
 #
 #   compare-description.sh <wine prefix> <linux probe> <linux library> <windows probe.exe> <dll>
 set -euo pipefail
@@ -39,6 +40,9 @@ done
 
 count=$(sed -n 's/^parameters: //p' "$work/windows-describe.txt")
 [ "$count" = 23 ] || { echo "FAIL: the DLL reports '$count' parameters, expected 23"; failures=$((failures + 1)); }
+# Every parameter in a group of the host's panel: one word each.
+ungrouped=$(grep -E '^ +[0-9]+ ' "$work/windows-describe.txt" | grep -vE ' group [A-Za-z]+ ' || true)
+[ -z "$ungrouped" ] || { echo "FAIL: parameters without a one-word group:"; echo "$ungrouped"; failures=$((failures + 1)); }
 grep -qx 'name: Zyki Tessaglide' "$work/windows-describe.txt" ||
   { echo "FAIL: the DLL's name is not Zyki Tessaglide"; failures=$((failures + 1)); }
 
