@@ -38,7 +38,12 @@ void BindDraw(KnownBindings& b, uint32_t framebuffer) {
 }
 
 // Our own targets are drawn and cleared with our draw state, whatever the
-// host left on; the host's framebuffer with the host's (HostGlState.h).
+// host left on: a scissor box or a colour mask would cut or half-write a field
+// the next pass reads. The host's framebuffer is drawn with the host's own
+// state: it is the host's to composite into, the depth and stencil tests and
+// sRGB encoding we never touch act on it all the same, and a host that keeps
+// the interface's default gets the same picture either way. A host that
+// leaves blending on thus gets our right picture blended as its state says.
 void UseOurDrawState(KnownBindings& b) {
   if (b.hostDrawStateIsOurs || b.ourDrawState) return;
   SwitchDrawState(b.host, true);
