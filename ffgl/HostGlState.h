@@ -8,7 +8,10 @@
 // behind. Each of those would reach the draws into our own targets (the field
 // grid cut at the scissor's edge, no alpha ever written), so the guard reads
 // them once per call, and our draws into our own targets switch off or open
-// only what the host left otherwise. Draws into the host's framebuffer get
+// only what the host left otherwise. Rasterizer discard is read too (a host's
+// transform feedback leaves it on); the polygon mode is not: OpenGL ES has
+// none, so asking would need the context's kind on every call, for a
+// wireframe mode no host draws its pictures with. Draws into the host's framebuffer get
 // the host's state back: its framebuffer is its own, and it gets what its
 // state makes of the right picture, as it does with its depth and stencil
 // tests. A host in the default state pays the questions and no other call.
@@ -62,10 +65,6 @@ inline constexpr HostStateItem kHostStateItems[] = {
     {"rasterizer discard", GL_RASTERIZER_DISCARD, 1, HostStateRule::kOurs, HostStateRead::kEnabled, 0, {GL_FALSE}},
     {"colour mask", GL_COLOR_WRITEMASK, 4, HostStateRule::kOurs, HostStateRead::kBoolean, 0,
      {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}},
-#ifndef __EMSCRIPTEN__
-    // Front and back; the core profile sets both at once.
-    {"polygon mode", GL_POLYGON_MODE, 2, HostStateRule::kOurs, HostStateRead::kInteger, 0, {GL_FILL, GL_FILL}},
-#endif
     {"pixel unpack buffer", GL_PIXEL_UNPACK_BUFFER_BINDING, 1, HostStateRule::kSetAside, HostStateRead::kInteger,
      0, {}},
     {"blend source", GL_BLEND_SRC_RGB, 1, HostStateRule::kHostsOwn, HostStateRead::kInteger, 0, {}},
@@ -158,9 +157,6 @@ inline void SetItem(const HostStateItem& item, const GLint* v) {
       if (item.query == GL_COLOR_WRITEMASK)
         glColorMask(static_cast<GLboolean>(v[0]), static_cast<GLboolean>(v[1]), static_cast<GLboolean>(v[2]),
                     static_cast<GLboolean>(v[3]));
-#ifndef __EMSCRIPTEN__
-      if (item.query == GL_POLYGON_MODE) glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(v[0]));
-#endif
       break;
   }
 }

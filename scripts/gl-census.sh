@@ -53,7 +53,7 @@ mkdir -p "$work"
 [ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
 
 # The calls the host call's guard makes to save the host's state: its one read-back.
-guard_reads="GL_DRAW_FRAMEBUFFER_BINDING GL_READ_FRAMEBUFFER_BINDING GL_VIEWPORT GL_CURRENT_PROGRAM GL_VERTEX_ARRAY_BINDING GL_ARRAY_BUFFER_BINDING GL_ACTIVE_TEXTURE GL_COLOR_WRITEMASK GL_POLYGON_MODE"
+guard_reads="GL_DRAW_FRAMEBUFFER_BINDING GL_READ_FRAMEBUFFER_BINDING GL_VIEWPORT GL_CURRENT_PROGRAM GL_VERTEX_ARRAY_BINDING GL_ARRAY_BUFFER_BINDING GL_ACTIVE_TEXTURE GL_COLOR_WRITEMASK"
 
 failed=0
 summary="| Settings | GL calls | questions | draws | \`glGetUniformLocation\` | binding read-backs |\n|---|---:|---:|---:|---:|---:|\n"

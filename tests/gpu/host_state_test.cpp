@@ -75,7 +75,6 @@ std::vector<Disturbance> DrawStateDisturbances() {
       {"cull", [](const Objects&) { glEnable(GL_CULL_FACE); }},
       {"rasterizer discard", [](const Objects&) { glEnable(GL_RASTERIZER_DISCARD); }},
       {"colour mask", [](const Objects&) { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }},
-      {"polygon mode", [](const Objects&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
       {"pixel unpack buffer", [](const Objects& o) { glBindBuffer(GL_PIXEL_UNPACK_BUFFER, o.buffer); }},
       {"blend source", [](const Objects&) { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ZERO, GL_ONE, GL_ZERO); }},
       {"blend destination", [](const Objects&) { glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO); }},
@@ -95,7 +94,6 @@ void DefaultDrawState() {
   glDisable(GL_CULL_FACE);
   glDisable(GL_RASTERIZER_DISCARD);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
   glCullFace(GL_BACK);

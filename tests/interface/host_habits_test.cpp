@@ -61,14 +61,10 @@ void FrontFacesCulled(const HostObjects&) {
 void NoAlphaWritten(const HostObjects&) { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }
 void UnpackBufferBound(const HostObjects& o) { glBindBuffer(GL_PIXEL_UNPACK_BUFFER, o.unpackBuffer); }
 void RasterizerDiscard(const HostObjects&) { glEnable(GL_RASTERIZER_DISCARD); }
-void PolygonLines(const HostObjects&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }
 
 struct Habit {
   const char* name;
   std::function<void(const HostObjects&)> set;
-  // Lines take their colours from the line's own interpolation, not the
-  // filled picture's: only which pixels are drawn can be compared.
-  bool coverageOnly = false;
 };
 
 std::vector<Habit> Habits() {
@@ -80,10 +76,9 @@ std::vector<Habit> Habits() {
       {"colour mask without alpha", NoAlphaWritten},
       {"pixel-unpack buffer bound", UnpackBufferBound},
       {"rasterizer discard", RasterizerDiscard},
-      {"polygon mode GL_LINE", PolygonLines, true},
       {"all of them", [](const HostObjects& o) {
          for (auto set : {BlendingOn, ScissorLeftHalf, FrontFacesCulled, NoAlphaWritten, UnpackBufferBound,
-                          RasterizerDiscard, PolygonLines})
+                          RasterizerDiscard})
            set(o);
        }},
   };
@@ -100,7 +95,6 @@ void DefaultState(const GLint scissorBox[4]) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glDisable(GL_RASTERIZER_DISCARD);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 // A texture's level 0 as floats, whatever its format.
@@ -192,14 +186,6 @@ class HostStateReference {
   GLuint vertexArray_ = 0, buffer_ = 0;
 };
 
-// One flag per pixel: whether it holds anything but the background.
-std::vector<bool> DrawnPixels(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& background) {
-  std::vector<bool> drawn(picture.size() / 4);
-  for (size_t p = 0; p < drawn.size(); ++p)
-    drawn[p] = !std::equal(&picture[4 * p], &picture[4 * p] + 4, &background[4 * p]);
-  return drawn;
-}
-
 class HostHabits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -280,10 +266,6 @@ TEST_F(HostHabits, OurTargetsAndTheHostsStateDoNotCareWhatTheHostLeftOn) {
   ASSERT_EQ(reference.outputs.size(), static_cast<size_t>(kFrames));
   ASSERT_FALSE(reference.targets.empty());
   HostStateReference picture;
-  // The host's framebuffer as it holds the background, with nothing drawn.
-  const std::vector<uint8_t> background = picture.Make(std::vector<uint8_t>(kWidth * kHeight * 4, 0),
-                                                       Habit{"nothing drawn", RasterizerDiscard}, *objects_,
-                                                       scissorBox_);
   for (const Habit& habit : habits) {
     SCOPED_TRACE(habit.name);
     const HabitRun run = RunWith(habit);
@@ -304,10 +286,6 @@ TEST_F(HostHabits, OurTargetsAndTheHostsStateDoNotCareWhatTheHostLeftOn) {
       const std::vector<uint8_t> expected =
           picture.Make(reference.outputs[static_cast<size_t>(f)], habit, *objects_, scissorBox_);
       const std::vector<uint8_t>& got = run.outputs[static_cast<size_t>(f)];
-      if (habit.coverageOnly) {
-        EXPECT_EQ(DrawnPixels(got, background), DrawnPixels(expected, background)) << "frame " << f;
-        continue;
-      }
       int off = 0, worst = 0;
       for (size_t i = 0; i < got.size(); ++i) {
         const int d = std::abs(static_cast<int>(got[i]) - static_cast<int>(expected[i]));
