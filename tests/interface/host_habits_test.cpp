@@ -65,12 +65,15 @@ void RasterizerDiscard(const HostObjects&) { glEnable(GL_RASTERIZER_DISCARD); }
 struct Habit {
   const char* name;
   std::function<void(const HostObjects&)> set;
+  // Steps of 8 bits the output may be off: blending meets our picture before
+  // its rounding to 8 bits, the test's reference after it.
+  int outputSteps = 0;
 };
 
 std::vector<Habit> Habits() {
   return {
       {"default host", [](const HostObjects&) {}},
-      {"blending SRC_ALPHA, ONE_MINUS_SRC_ALPHA", BlendingOn},
+      {"blending SRC_ALPHA, ONE_MINUS_SRC_ALPHA", BlendingOn, 1},
       {"scissor box on the left half", ScissorLeftHalf},
       {"front faces culled", FrontFacesCulled},
       {"colour mask without alpha", NoAlphaWritten},
@@ -80,7 +83,8 @@ std::vector<Habit> Habits() {
          for (auto set : {BlendingOn, ScissorLeftHalf, FrontFacesCulled, NoAlphaWritten, UnpackBufferBound,
                           RasterizerDiscard})
            set(o);
-       }},
+       },
+       1},
   };
 }
 
@@ -242,7 +246,8 @@ class HostHabits : public ::testing::Test {
       lib_->SetTime(instance, 1.0 + f / 30.0);
       const std::string what = "frame " + std::to_string(f);
       const zhost::HostTexture& in = inputs_[static_cast<size_t>(f)];
-      call(what.c_str(), [&] { return lib_->Process(instance, in.name(), kWidth, kHeight, kWidth, kHeight, output.fbo()); });
+      call(what.c_str(),
+           [&] { return lib_->Process(instance, in.name(), kWidth, kHeight, kWidth, kHeight, output.fbo()); });
       run.outputs.push_back(output.Read());
     }
     run.targets = ReadOurTextures(hosts);
@@ -258,8 +263,7 @@ class HostHabits : public ::testing::Test {
 
 // Our targets are our own: whatever the host left on, they hold what a default
 // host's run made, texel for texel. Its framebuffer is the host's: it gets what
-// its own state makes of a default host's picture (within one step of 8 bits,
-// where blending meets the picture before and after its rounding to 8 bits).
+// its own state makes of a default host's picture.
 TEST_F(HostHabits, OurTargetsAndTheHostsStateDoNotCareWhatTheHostLeftOn) {
   const std::vector<Habit> habits = Habits();
   const HabitRun reference = RunWith(habits[0]);
@@ -290,10 +294,10 @@ TEST_F(HostHabits, OurTargetsAndTheHostsStateDoNotCareWhatTheHostLeftOn) {
       for (size_t i = 0; i < got.size(); ++i) {
         const int d = std::abs(static_cast<int>(got[i]) - static_cast<int>(expected[i]));
         worst = std::max(worst, d);
-        if (d > 1) ++off;
+        if (d > habit.outputSteps) ++off;
       }
       EXPECT_EQ(off, 0) << "frame " << f << ": " << off << " of " << got.size()
-                        << " channels differ by more than one step (worst " << worst << ")";
+                        << " channels differ by more than " << habit.outputSteps << " steps (worst " << worst << ")";
     }
   }
 }
