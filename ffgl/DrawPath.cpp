@@ -37,6 +37,25 @@ void BindDraw(KnownBindings& b, uint32_t framebuffer) {
   b.drawFramebuffer = framebuffer;
 }
 
+// Our own targets are drawn and cleared with our draw state, whatever the
+// host left on: a scissor box or a colour mask would cut or half-write a field
+// the next pass reads. The host's framebuffer is drawn with the host's own
+// state: it is the host's to composite into, the depth and stencil tests and
+// sRGB encoding we never touch act on it all the same, and a host that keeps
+// the interface's default gets the same picture either way. A host that
+// leaves blending on thus gets our right picture blended as its state says.
+void UseOurDrawState(KnownBindings& b) {
+  if (b.hostDrawStateIsOurs || b.ourDrawState) return;
+  SwitchDrawState(b.host, true);
+  b.ourDrawState = true;
+}
+
+void UseHostDrawState(KnownBindings& b) {
+  if (!b.ourDrawState) return;
+  SwitchDrawState(b.host, false);
+  b.ourDrawState = false;
+}
+
 }  // namespace
 
 KnownBindings& CurrentBindings() { return t_bindings; }
@@ -44,9 +63,11 @@ KnownBindings& CurrentBindings() { return t_bindings; }
 KnownBindings BindingsFromSave(const SavedHostState& saved) {
   KnownBindings b;
   b.known = true;
+  b.host = saved;
+  b.hostDrawStateIsOurs = DrawStateIsOurs(saved);
   const GLint* next = saved.values;
   for (const HostStateItem& item : kHostStateItems) {
-    if (item.rule != HostStateRule::kRestored) continue;
+    if (!SavedByGuard(item)) continue;
     switch (item.query) {
       case GL_DRAW_FRAMEBUFFER_BINDING:
         b.hostDrawFramebuffer = b.drawFramebuffer = static_cast<uint32_t>(next[0]);
@@ -93,6 +114,8 @@ void ForgetDeletedObject(GlObjectKind kind, uint32_t name) {
   }
 }
 
+void GiveBackHostDrawState() { UseHostDrawState(t_bindings); }
+
 void UnbindUsedUnits() {
   KnownBindings& b = t_bindings;
   for (uint32_t unit = 0; unit < kFrameworkUnits; ++unit) {
@@ -108,9 +131,11 @@ void PrepareDraw(const DrawDescription& d) {
   if (d.intoHostFramebuffer) {
     BindDraw(b, b.hostDrawFramebuffer);
     SetViewport(b, d.useHostViewport ? b.hostViewport : d.viewport);
+    UseHostDrawState(b);
   } else {
     BindDraw(b, d.framebuffer);
     SetViewport(b, d.viewport);
+    UseOurDrawState(b);
   }
   if (d.clear) {
     glClearColor(0, 0, 0, 0);
@@ -175,6 +200,7 @@ void ClearFramebuffer(uint32_t framebuffer, int32_t width, int32_t height) {
   }
   BindDraw(b, framebuffer);
   SetViewport(b, {0, 0, width, height});
+  UseOurDrawState(b);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -203,7 +229,28 @@ TextureSetupBinding::~TextureSetupBinding() {
   if (b.known) b.textures[b.activeUnit] = previous_;
 }
 
+UnpackBufferAside::UnpackBufferAside() {
+  KnownBindings& b = t_bindings;
+  if (b.known && b.unpackBufferKnown) {
+    buffer_ = b.unpackBuffer;
+  } else {
+    GLint bound = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
+    buffer_ = static_cast<uint32_t>(bound);
+    if (b.known) {
+      b.unpackBufferKnown = true;
+      b.unpackBuffer = buffer_;
+    }
+  }
+  if (buffer_) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+UnpackBufferAside::~UnpackBufferAside() {
+  if (buffer_) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer_);
+}
+
 void RenderbufferStorage(uint32_t renderbuffer, uint32_t format, int32_t width, int32_t height, int32_t samples) {
+  const UnpackBufferAside aside;
   GLint previous = 0;
   glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);

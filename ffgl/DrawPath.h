@@ -107,6 +107,22 @@ class TextureSetupBinding {
   uint32_t previous_ = 0;
 };
 
+// The host's pixel-unpack buffer unbound while the scope makes storage or
+// uploads texels: with one bound, storage made without data reads from it
+// (an error when it is small, its bytes when it is not) and a pointer to
+// texels is read as an offset into it. Asked once per host call, and only in
+// a call that makes storage; back as found when the scope ends.
+class UnpackBufferAside {
+ public:
+  UnpackBufferAside();
+  ~UnpackBufferAside();
+  UnpackBufferAside(const UnpackBufferAside&) = delete;
+  UnpackBufferAside& operator=(const UnpackBufferAside&) = delete;
+
+ private:
+  uint32_t buffer_ = 0;
+};
+
 // Storage for a renderbuffer of ours: format, size and samples (0 or 1: one
 // sample). The renderbuffer binding, which no pass uses, is put back as found;
 // a question for the driver, so for set-up only, never in a steady frame.

@@ -13,6 +13,7 @@ HostStateGuard::~HostStateGuard() {
     UnbindFrameworkUnits();
   else
     UnbindUsedUnits();
+  GiveBackHostDrawState();
   RestoreHostState(saved_);
   // The enclosing call's units may have lost their textures here.
   KnownBindings& b = CurrentBindings();

@@ -31,6 +31,7 @@ TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
   TextureObject texture = MakeTexture();
   if (!texture) return texture;
   TextureSetupBinding bind(texture.name());
+  const UnpackBufferAside aside;
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), LookAlikeSide(w), LookAlikeSide(h), 0,
                TransferFormat(format), TransferType(format), nullptr);
   // The sampling state of every render target the passes read.

@@ -142,6 +142,7 @@ void BodyPhysics::LoadNewestForTesting(const float* physics, const float* spring
   for (const auto& [target, texels] : {std::make_pair(&physics_[newest_], physics),
                                        std::make_pair(&springVelocity_[newest_], springVelocity)}) {
     ffglex::TextureSetupBinding bind(target->texture());
+    const ffglex::UnpackBufferAside aside;
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target->width(), target->height(), GL_RGBA, GL_FLOAT, texels);
   }
 }

@@ -24,7 +24,34 @@ void CheckUnits(const ffglex::HostStateItem& item, std::ostringstream& out) {
   glActiveTexture(static_cast<GLenum>(active));
 }
 
+bool CheckedOnly(const ffglex::HostStateItem& item) {
+  return item.rule == ffglex::HostStateRule::kSetAside || item.rule == ffglex::HostStateRule::kHostsOwn;
+}
+
+OtherHostValues ReadOthers() {
+  OtherHostValues others;
+  GLint* next = others.values;
+  for (const ffglex::HostStateItem& item : ffglex::kHostStateItems) {
+    if (!CheckedOnly(item)) continue;
+    ffglex::detail::ReadItem(item, next);
+    next += item.count;
+  }
+  return others;
+}
+
+// Names the item when its count values differ.
+void Compare(const ffglex::HostStateItem& item, const GLint* now, const GLint* expected, std::ostringstream& out) {
+  bool same = true;
+  for (int i = 0; i < item.count; ++i) same = same && now[i] == expected[i];
+  if (same) return;
+  out << item.name << " ";
+  for (int i = 0; i < item.count; ++i) out << (i ? "," : "") << now[i] - item.shownFrom;
+  out << "; ";
+}
+
 }  // namespace
+
+HostGlState::HostGlState(const ffglex::SavedHostState& saved) : restored(saved), others(ReadOthers()) {}
 
 HostGlState PrepareHostState(uint32_t fbo, int x, int y, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -33,32 +60,23 @@ HostGlState PrepareHostState(uint32_t fbo, int x, int y, int width, int height) 
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glActiveTexture(GL_TEXTURE0);
-  return HostGlState{ffglex::SaveHostState()};
+  return HostGlState(ffglex::SaveHostState());
 }
 
 std::string CheckHostState(const HostGlState& expected) {
   std::ostringstream out;
   const ffglex::SavedHostState now = ffglex::SaveHostState();
-  size_t at = 0;
+  const OtherHostValues others = ReadOthers();
+  size_t at = 0, otherAt = 0;
   for (const ffglex::HostStateItem& item : ffglex::kHostStateItems) {
-    switch (item.rule) {
-      case ffglex::HostStateRule::kRestored: {
-        bool same = true;
-        for (int i = 0; i < item.count; ++i) same = same && now.values[at + i] == expected.restored.values[at + i];
-        if (!same) {
-          out << item.name << " ";
-          for (int i = 0; i < item.count; ++i) out << (i ? "," : "") << now.values[at + i] - item.shownFrom;
-          out << "; ";
-        }
-        at += static_cast<size_t>(item.count);
-        break;
-      }
-      case ffglex::HostStateRule::kUnbound:
-        CheckUnits(item, out);
-        break;
-      case ffglex::HostStateRule::kNeverEnabled:
-        if (glIsEnabled(item.query)) out << item.name << " enabled; ";
-        break;
+    if (ffglex::SavedByGuard(item)) {
+      Compare(item, now.values + at, expected.restored.values + at, out);
+      at += static_cast<size_t>(item.count);
+    } else if (CheckedOnly(item)) {
+      Compare(item, others.values + otherAt, expected.others.values + otherAt, out);
+      otherAt += static_cast<size_t>(item.count);
+    } else {
+      CheckUnits(item, out);
     }
   }
   GLenum err = glGetError();

@@ -50,6 +50,7 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   bool sizeKnown = false;
   {
     ffglex::TextureSetupBinding bind(texture_.name());
+    const ffglex::UnpackBufferAside aside;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, ffglex::TransferFormat(format),
                  ffglex::TransferType(format), nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -13,7 +13,7 @@
 #     --plugin PATH   the plug-in library (default Zyki_Tessaglide beside the bench's build)
 #     --check         also fail (exit 1) unless every steady frame asks no
 #                     glGetUniformLocation, reads back no binding beyond the
-#                     host call's one save, asks at most 12 questions, and
+#                     host call's one save, asks at most 16 questions, and
 #                     makes at most 500 calls
 #     --keep DIR      keep the recordings and their dumps in DIR
 #
@@ -53,7 +53,7 @@ mkdir -p "$work"
 [ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
 
 # The calls the host call's guard makes to save the host's state: its one read-back.
-guard_reads="GL_DRAW_FRAMEBUFFER_BINDING GL_READ_FRAMEBUFFER_BINDING GL_VIEWPORT GL_CURRENT_PROGRAM GL_VERTEX_ARRAY_BINDING GL_ARRAY_BUFFER_BINDING GL_ACTIVE_TEXTURE"
+guard_reads="GL_DRAW_FRAMEBUFFER_BINDING GL_READ_FRAMEBUFFER_BINDING GL_VIEWPORT GL_CURRENT_PROGRAM GL_VERTEX_ARRAY_BINDING GL_ARRAY_BUFFER_BINDING GL_ACTIVE_TEXTURE GL_COLOR_WRITEMASK"
 
 failed=0
 summary="| Settings | GL calls | questions | draws | \`glGetUniformLocation\` | binding read-backs |\n|---|---:|---:|---:|---:|---:|\n"
@@ -101,7 +101,7 @@ census() {
       local why=""
       [ "$l" -eq 0 ] || why+=" $l glGetUniformLocation;"
       [ "$r" -eq 0 ] || why+=" $r binding read-backs beyond the guard's save;"
-      [ "$qq" -le 12 ] || why+=" $qq questions (at most 12);"
+      [ "$qq" -le 16 ] || why+=" $qq questions (at most 16);"
       [ "$c" -le 500 ] || why+=" $c calls (at most 500);"
       if [ -n "$why" ]; then echo "gl-census: $name, a steady frame:$why" >&2; failed=1; fi
     done < "$work/$name.frames"

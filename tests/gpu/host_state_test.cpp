@@ -66,6 +66,41 @@ std::vector<Disturbance> Disturbances() {
   };
 }
 
+// The host's draw state and its own pieces: the guard leaves what it did not
+// switch itself, so each is changed outside a call and the check must see it.
+std::vector<Disturbance> DrawStateDisturbances() {
+  return {
+      {"blend", [](const Objects&) { glEnable(GL_BLEND); }},
+      {"scissor", [](const Objects&) { glEnable(GL_SCISSOR_TEST); }},
+      {"cull", [](const Objects&) { glEnable(GL_CULL_FACE); }},
+      {"rasterizer discard", [](const Objects&) { glEnable(GL_RASTERIZER_DISCARD); }},
+      {"colour mask", [](const Objects&) { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }},
+      {"pixel unpack buffer", [](const Objects& o) { glBindBuffer(GL_PIXEL_UNPACK_BUFFER, o.buffer); }},
+      {"blend source", [](const Objects&) { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ZERO, GL_ONE, GL_ZERO); }},
+      {"blend destination", [](const Objects&) { glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO); }},
+      {"blend source alpha", [](const Objects&) { glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_SRC_ALPHA, GL_ZERO); }},
+      {"blend destination alpha", [](const Objects&) { glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ONE); }},
+      {"scissor box", [](const Objects&) { glScissor(1, 2, 3, 4); }},
+      {"cull face", [](const Objects&) { glCullFace(GL_FRONT); }},
+      {"depth", [](const Objects&) { glEnable(GL_DEPTH_TEST); }},
+      {"stencil", [](const Objects&) { glEnable(GL_STENCIL_TEST); }},
+  };
+}
+
+// Back to the interface's default for every piece above.
+void DefaultDrawState() {
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_RASTERIZER_DISCARD);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+  glCullFace(GL_BACK);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+}
+
 class HostState : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +122,33 @@ TEST_F(HostState, EveryRestoredPieceHasACase) {
     bool found = false;
     for (const Disturbance& d : cases) found = found || std::string(d.item) == item.name;
     EXPECT_TRUE(found) << item.name;
+  }
+}
+
+TEST_F(HostState, EveryOtherPieceHasACase) {
+  const std::vector<Disturbance> cases = DrawStateDisturbances();
+  for (const ffglex::HostStateItem& item : ffglex::kHostStateItems) {
+    if (item.rule == ffglex::HostStateRule::kRestored || item.rule == ffglex::HostStateRule::kUnbound) continue;
+    bool found = false;
+    for (const Disturbance& d : cases) found = found || std::string(d.item) == item.name;
+    EXPECT_TRUE(found) << item.name;
+  }
+}
+
+TEST_F(HostState, TheCheckSeesEachPieceOfTheHostsDrawState) {
+  const Objects objects;
+  GLint box[4] = {};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  for (const Disturbance& d : DrawStateDisturbances()) {
+    SCOPED_TRACE(d.item);
+    const zhost::HostGlState host = zhost::PrepareHostState(HostFbo(), 2, 1, 20, 14);
+    d.change(objects);
+    const std::string seen = zhost::CheckHostState(host);
+    EXPECT_EQ(seen.rfind(d.item, 0), 0u) << "the check names the changed piece first and only: " << seen;
+    EXPECT_EQ(seen.find(';'), seen.size() - 2) << seen;
+    DefaultDrawState();
+    glScissor(box[0], box[1], box[2], box[3]);
+    EXPECT_EQ(zhost::CheckHostState(host), "");
   }
 }
 
