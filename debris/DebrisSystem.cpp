@@ -16,6 +16,7 @@
 #include "framework/shaders/DebrisAtlas.h"
 #include "framework/shaders/DebrisRenderProgram.h"
 #include "framework/shaders/DebrisSimulationProgram.h"
+#include "pipeline/RenderScale.h"
 
 namespace zyk {
 
@@ -46,9 +47,9 @@ ffglex::DrawShape SimulationShape() {
                   StateInput("s1Tex"),
                   StateInput("s2Tex"),
                   StateInput("s3Tex"),
-                  {"physTex", GL_RGBA16F, 480, 0},
-                  {"fieldTex", GL_RGBA16F, 480, 0},
-                  {"motionTex", GL_RGBA16F, 480, 0}};
+                  {"physTex", GL_RGBA16F, kFieldGridWidth, 0},
+                  {"fieldTex", GL_RGBA16F, kFieldGridWidth, 0},
+                  {"motionTex", GL_RGBA16F, kFieldGridWidth, 0}};
   return shape;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
 #include "pipeline/PassDraw.h"
+#include "pipeline/RenderScale.h"
 #include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
@@ -169,7 +170,7 @@ void BodyPhysics::Warm(const ffglex::ScreenQuad& quad) const {
   signal.targetFormat = GL_RGBA32F;
   ffglex::ProgramBuilder::WarmNow(signalProgram_, signal, quad);
   ffglex::DrawShape step = fields;
-  step.inputs.push_back({"signalTex", GL_RGBA32F, 480, 0});
+  step.inputs.push_back({"signalTex", GL_RGBA32F, kFieldGridWidth, 0});
   step.inputs.push_back(FieldInput("spreadTex"));
   ffglex::ProgramBuilder::WarmNow(stepProgram_, step, quad);
 }

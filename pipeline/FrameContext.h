@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "pipeline/RenderScale.h"
+
 namespace ffglex {
 class ScreenQuad;
 }
@@ -48,7 +50,7 @@ struct FrameContext {
   const ffglex::ScreenQuad* quad = nullptr;
 
   // Field grid.
-  int32_t fieldWidth = 480, fieldHeight = 16;
+  int32_t fieldWidth = kFieldGridWidth, fieldHeight = 16;
   float fieldTexelX = 0.0020833334f, fieldTexelY = 1.0f / 16.0f;
 
   // Render scale and size.

@@ -45,7 +45,7 @@ void RenderSize(int32_t vw, int32_t vh, float s, int32_t* rw, int32_t* rh) {
 int32_t FieldGridHeight(uint32_t vw, uint32_t vh) {
   const double w = std::max<double>(1.0, vw);
   const double h = std::max<double>(1.0, vh);
-  return std::clamp<int32_t>(RoundHalfAway(480.0 * h / w), 16, kMaxFieldGridHeight);
+  return std::clamp<int32_t>(RoundHalfAway(double{kFieldGridWidth} * h / w), 16, kMaxFieldGridHeight);
 }
 
 }  // namespace zyk

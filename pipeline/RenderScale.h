@@ -15,6 +15,10 @@ float RenderScale(float renderScaleOption, int32_t vw, int32_t vh);
 // rw = max(16, round(vw * s)), likewise rh; the products in single precision.
 void RenderSize(int32_t vw, int32_t vh, float s, int32_t* rw, int32_t* rh);
 
+// Every analysis field is this many texels across, whatever the viewport; its
+// height follows the viewport's aspect (FieldGridHeight).
+inline constexpr int32_t kFieldGridWidth = 480;
+
 // The tallest field grid, 480 x 864 texels: every portrait up to 9 : 16 keeps
 // its exact grid. Every field target (and each pass's work) grows with the
 // rows, so a thinner viewport (a 1 x 34 strip, a 1 x 1000 one) gets this

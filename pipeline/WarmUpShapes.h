@@ -9,10 +9,11 @@
 
 #include "ffgl/ProgramBuilder.h"
 #include "pipeline/FrameSamplers.h"
+#include "pipeline/RenderScale.h"
 
 namespace zyk {
 
-inline ffglex::DrawShape::Input FieldInput(const char* sampler) { return {sampler, GL_RGBA16F, 480, 0}; }
+inline ffglex::DrawShape::Input FieldInput(const char* sampler) { return {sampler, GL_RGBA16F, zyk::kFieldGridWidth, 0}; }
 inline ffglex::DrawShape::Input PictureInput(const char* sampler) { return {sampler, GL_RGBA8, 0, 0}; }
 
 inline ffglex::DrawShape WarmUpShape(uint32_t targetFormat, std::initializer_list<ffglex::DrawShape::Input> inputs) {
