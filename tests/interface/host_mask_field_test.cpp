@@ -208,7 +208,12 @@ TEST(MaskField, SmoothingInTimeStartsAfterTwoFramesOnAGridChange) {
   h.Set("Edge_Smooth", 0.8f);
   double t = 1.0;
   auto lumaAfter = [&](float g) { return RunFrames(h, Flat(96, 54, g, g, g, 1.0f), 1, &t).At(48, 27)[3]; };
-  for (int i = 0; i < 4; ++i) lumaAfter(0.5f);
+  // The first frame makes the grid too: small steps (below 0.06, blend 0.28) pass
+  // whole in the first two frames and are smoothed from the third on.
+  EXPECT_NEAR(lumaAfter(0.47f), 0.47f, 1e-3f) << "first frame";
+  EXPECT_NEAR(lumaAfter(0.5f), 0.5f, 1e-3f) << "second frame: still no history";
+  EXPECT_NEAR(lumaAfter(0.53f), 0.5f + 0.28f * 0.03f, 1e-3f) << "third frame smooths";
+  for (int i = 0; i < 8; ++i) lumaAfter(0.5f);
   // A change of 0.05 blends at 0.28 + smoothstep(0.06, 0.35, 0.05) = 0.28.
   EXPECT_NEAR(lumaAfter(0.55f), 0.5f + 0.28f * 0.05f, 1e-3f);
   // A new aspect remakes the grid: two frames show the unsmoothed field of the frame.
