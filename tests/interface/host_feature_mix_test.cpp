@@ -181,7 +181,11 @@ TEST_P(FeatureMixUnderHostConditions, DrawThePlainHostsPicture) {
     GTEST_SKIP() << "the scaled input smoothing copy holds the padding too";
   const std::vector<Picture>& plain = PlainFrames(mix);
   ASSERT_EQ(plain.size(), static_cast<size_t>(kSteps));
-  FrameHarness h(ztest::Plugin(), kW, kH, condition.outputFormat, condition.samples);
+  if (condition.es) {
+    std::string error;
+    ASSERT_NE(ztest::EsContext(&error), nullptr) << error;
+  }
+  FrameHarness h(ztest::Plugin(), kW, kH, condition.outputFormat, condition.samples, condition.es);
   ASSERT_TRUE(h.ok());
   SetUpMix(h, mix);
   if (condition.fromWidth > 0) {

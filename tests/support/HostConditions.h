@@ -18,12 +18,14 @@ struct HostCondition {
   int padWidth = 0, padHeight = 0;
   // Made and drawn at this size first, then resized to the test's size.
   int fromWidth = 0, fromHeight = 0;
+  // The OpenGL ES 3 context a browser's WebGL 2 stands on: every program in the ES dialect.
+  bool es = false;
   // Largest difference from the plain host's pixels: the output format's rounding.
   float tolerance = 1e-6f;
 };
 
 inline std::vector<HostCondition> HostConditions() {
-  std::vector<HostCondition> rows(5);
+  std::vector<HostCondition> rows(6);
   rows[0].name = "padded_input";
   rows[0].padWidth = 36;  // a 64 x 36 picture in a 100 x 64 texture
   rows[0].padHeight = 28;
@@ -43,6 +45,12 @@ inline std::vector<HostCondition> HostConditions() {
   // Interpolants of a multisampled draw may land a hair off the pixel centre:
   // a read of the plug-in's own 8-bit targets may then round the other way.
   rows[4].tolerance = 1.0f / 255 + 1e-5f;
+  rows[5].name = "es_dialect";
+  rows[5].es = true;
+  // The same maths in the other dialect; on Mesa the studio look's lighting
+  // differs by up to 1.3e-3, every other mix (the reveal's counts too) by
+  // nothing above float rounding.
+  rows[5].tolerance = 2e-3f;
   return rows;
 }
 
