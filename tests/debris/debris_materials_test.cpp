@@ -27,6 +27,8 @@ TEST(DebrisMaterialChoice, EntriesMapToRowsAndAutoToTheEffectsOwn) {
       {12.0f, 9, 9},    {1e30f, 4, 9}, {kInf, 4, 9},  // beyond the labels: the last row
       {-3.0f, 4, 4},    {-kInf, 4, 4}, {kNaN, 4, 4},  // below: the effect's own row
       {1.0f, -5, 0},    {1.0f, 42, 9},  // a declared row is clamped
+      {1.0f, -1, 0},    {1.0f, 10, 9},  // one beyond either end
+      {11.5f, 9, 9},    {1.5f, 4, 0},   // halves away from zero: 12 is past the labels, 2 is Fragment
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zyk::DebrisMaterialRow(c.material, c.effectRow), c.row) << c.material << " / " << c.effectRow;

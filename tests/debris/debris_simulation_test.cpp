@@ -31,7 +31,7 @@ constexpr float kAspect = 16.0f / 9.0f;
 using State = std::vector<Piece>;
 
 const zyk::DebrisMaterial& Row(int r) { return zyk::kDebrisMaterials[r]; }
-enum RowName { kFragment = 0, kSolid = 1, kWater = 3, kGasFire = 5, kSandDust = 8 };
+enum RowName { kFragment = 0, kSolid = 1, kWater = 3, kGasFire = 5, kSandDust = 8, kDigital = 9 };
 
 // The wide blur falling from 1 to 0 across x = 0.5 over +-0.125: body on the
 // left, silhouette near x = 0.5, outward normal (1, 0).
@@ -269,6 +269,53 @@ TEST_F(DebrisSimulation, BirthChanceIsCappedAt95Percent) {
   EXPECT_GT(aboveCap, 0) << "the frames must include rolls between 0.95 and 1";
 }
 
+// Each birth gate at its own value lets the piece be born ("below" rejects,
+// so the value itself passes); one step under it none is. Every other
+// condition holds everywhere, so a piece is born exactly when its roll is below
+// the chance.
+TEST_F(DebrisSimulation, BirthGatesPassAtTheirExactValues) {
+  const float under = -1.0f;  // a value one float below the gate
+  auto below = [&](float v) { return std::nextafter(v, under); };
+  // 0.09375 x 1.6 rounds to 0.15 exactly in single precision.
+  const float speedY = 0.09375f;
+  ASSERT_EQ(speedY * 1.6f, 0.15f);
+  struct Case {
+    const char* what;
+    float motion, alpha, velocityY;
+    bool born;
+  };
+  const Case cases[] = {
+      {"motion history exactly 0.3", 0.3f, 1.0f, 0.5f, true},
+      {"motion history under 0.3", below(0.3f), 1.0f, 0.5f, false},
+      {"picture alpha exactly 0.6", 1.0f, 0.6f, 0.5f, true},
+      {"picture alpha under 0.6", 1.0f, below(0.6f), 0.5f, false},
+      {"body speed exactly 0.15 heights/s", 1.0f, 1.0f, speedY, true},
+      {"body speed under 0.15 heights/s", 1.0f, 1.0f, below(speedY), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    scene.useMotion = true;
+    scene.field = [](float, float) { return Rgba{1, 0.9f, 0.5f, 1}; };  // on the silhouette everywhere
+    scene.motion = [&](float, float) { return Rgba{c.motion, 0, 0, 0}; };
+    scene.effect = [&](float, float) { return Rgba{c.alpha, c.alpha, c.alpha, c.alpha}; };
+    scene.physics = [&](float, float) { return Rgba{0, c.velocityY, 0, 0}; };
+    Numbers n;
+    n.m = Row(kSolid);  // no drips
+    n.seed = zyk::DebrisSeed(1);
+    const float chance = std::min(n.amount * 0.6f * n.m.mSpawn, 0.95f);
+    const State got = Step(State(kN), scene, n);
+    int rolledIn = 0;
+    for (int i = 0; i < kN; ++i) {
+      const float roll = H21(static_cast<float>(i), n.seed);
+      if (std::fabs(roll - chance) < 2e-3f) continue;
+      rolledIn += roll < chance;
+      EXPECT_EQ(got[i].life > 0, c.born && roll < chance) << "piece " << i << " roll " << roll;
+    }
+    EXPECT_GT(rolledIn, 10);
+  }
+}
+
 TEST_F(DebrisSimulation, LivingPiecesFollowTheirFormulas) {
   // A body on the left at rest, the floor on; each piece shows one rule.
   Scene scene;
@@ -294,6 +341,24 @@ TEST_F(DebrisSimulation, LivingPiecesFollowTheirFormulas) {
   Piece topOut = Flying(0.8f, 1.349f, 0.0f, 1.0f, Row(kGasFire));
   Piece deep = inBody;
   deep.z = 0.3f;
+  // The contact gates at their own values: age "above" 0.08 s, |z| "below" 0.28,
+  // gravity "above" 0.05. Digital's life of 1.2 s makes (1 - 0.933333337) x 1.2
+  // exactly 0.08 in single precision; one float less life is just over it.
+  const auto& digital = Row(kDigital);
+  Piece agedExactly = Flying(0.45f, 0.6f, -0.3f, 0.0f, digital);
+  agedExactly.life = 0.933333337f;
+  Piece agedJustOver = agedExactly;
+  agedJustOver.life = std::nextafter(agedExactly.life, 0.0f);
+  Piece atDepth = inBody;
+  atDepth.z = 0.28f;
+  Piece atNearDepth = inBody;
+  atNearDepth.z = -0.28f;
+  Piece justInDepth = inBody;
+  justInDepth.z = std::nextafter(0.28f, 0.0f);
+  Piece lightFalling = falling;
+  lightFalling.grav = 0.05f;
+  Piece justHeavyFalling = falling;
+  justHeavyFalling.grav = std::nextafter(0.05f, 1.0f);
   const Case cases[] = {
       {"bounces off the body", kSolid, 1, 1, inBody,
        [](const Piece& b, const Piece& a) {
@@ -304,6 +369,20 @@ TEST_F(DebrisSimulation, LivingPiecesFollowTheirFormulas) {
        [](const Piece&, const Piece& a) { EXPECT_LT(a.vx, 0.0f); }},
       {"too deep to be pushed out", kSolid, 1, 1, deep, [](const Piece&, const Piece& a) { EXPECT_LT(a.vx, 0.0f); }},
       {"no body with Collide 0", kSolid, 0, 1, inBody, [](const Piece&, const Piece& a) { EXPECT_LT(a.vx, 0.0f); }},
+      {"exactly 0.08 s old: not yet pushed out", kDigital, 1, 1, agedExactly,
+       [](const Piece&, const Piece& a) { EXPECT_LT(a.vx, 0.0f); }},
+      {"just over 0.08 s old: bounces", kDigital, 1, 1, agedJustOver,
+       [](const Piece&, const Piece& a) { EXPECT_GT(a.vx, 0.0f); }},
+      {"exactly 0.28 behind the body plane: not pushed out", kSolid, 1, 1, atDepth,
+       [](const Piece&, const Piece& a) { EXPECT_LT(a.vx, 0.0f); }},
+      {"exactly 0.28 in front of it: not pushed out", kSolid, 1, 1, atNearDepth,
+       [](const Piece&, const Piece& a) { EXPECT_LT(a.vx, 0.0f); }},
+      {"just within 0.28: bounces", kSolid, 1, 1, justInDepth,
+       [](const Piece&, const Piece& a) { EXPECT_GT(a.vx, 0.0f); }},
+      {"gravity exactly 0.05: no floor", kSolid, 1, 1, lightFalling,
+       [](const Piece&, const Piece& a) { EXPECT_LT(a.vy, -0.9f); }},
+      {"gravity just over 0.05: lands", kSolid, 1, 1, justHeavyFalling,
+       [](const Piece&, const Piece& a) { EXPECT_GT(a.vy, 0.4f); }},
       {"settles on the floor", kSolid, 1, 1, onFloor,
        [](const Piece&, const Piece& a) {
          EXPECT_FLOAT_EQ(a.y, 0.03f + 0.5f * a.size);

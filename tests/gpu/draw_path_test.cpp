@@ -136,6 +136,58 @@ TEST_F(DrawPath, SendsUnchangedValuesAgainToAProgramBuiltAnew) {
   EXPECT_EQ(FirstTexel(target_), kGreen);
 }
 
+constexpr const char* kVectorsFS = R"GLSL(#version 410 core
+uniform vec2 pair;
+uniform vec4 quad4;
+uniform int showPair;
+out vec4 fragColor;
+void main() { fragColor = showPair == 1 ? vec4(pair, 0.0, 0.0) : quad4; }
+)GLSL";
+
+// The value record compares whole vectors: a change in any one component, the
+// others held, reaches the program, and so does the change back.
+TEST_F(DrawPath, EveryComponentOfAVectorArrivesWhenItChangesAlone) {
+  zyk::RenderTarget floats;
+  ASSERT_TRUE(floats.Make(4, 4, GL_RGBA32F));
+  ffglex::GlProgram program;
+  ASSERT_TRUE(program.Compile(zyk::kAuxiliaryVS, kVectorsFS));
+  ffglex::HostStateGuard hostCall;
+  using Vec4 = std::array<float, 4>;
+  const auto drawn = [&](bool pair, const Vec4& v) {
+    ffglex::DrawDescription d;
+    d.Into(floats.framebuffer(), floats.width(), floats.height());
+    d.program = &program;
+    d.quad = &quad_;
+    ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
+      p.SetInt("showPair", pair ? 1 : 0);
+      if (pair)
+        p.SetVec2("pair", v[0], v[1]);
+      else
+        p.SetVec4("quad4", v[0], v[1], v[2], v[3]);
+    });
+    Vec4 texel{};
+    float texels[4 * 4 * 4] = {};
+    ffglex::TextureSetupBinding bind(floats.texture());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels);
+    for (int k = 0; k < 4; ++k) texel[k] = texels[k];
+    return texel;
+  };
+  for (const bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "vec2" : "vec4");
+    const int n = pair ? 2 : 4;
+    const Vec4 base = pair ? Vec4{0.25f, 0.5f, 0, 0} : Vec4{0.1f, 0.2f, 0.3f, 0.4f};
+    EXPECT_EQ(drawn(pair, base), base);
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE("component " + std::to_string(k));
+      Vec4 changed = base;
+      changed[k] = 0.875f;
+      EXPECT_EQ(drawn(pair, changed), changed) << "changed alone";
+      EXPECT_EQ(drawn(pair, base), base) << "changed back";
+    }
+  }
+  floats.Release();
+}
+
 // Outside a host call (tools, tests) nothing is known: a draw brings its own
 // save and leaves the framebuffer, program and units as it found them.
 TEST_F(DrawPath, LeavesTheStateAsFoundOutsideAHostCall) {

@@ -287,6 +287,38 @@ TEST(Sizes, StateAndPreTargetsKeepTheirLimits) {
   }
 }
 
+// Texel sizes on targets whose width and height differ, both ways round: the
+// state pass and the main pass get (1/sw, 1/sh) and (1/pw, 1/ph), the pre-pass
+// its own (1/pw, 1/ph).
+TEST(Sizes, TexelSizesKeepWidthAndHeightApart) {
+  struct Case {
+    const char* memory;
+    int vw, vh;
+    int pw, ph;
+  };
+  const Case cases[] = {
+      {"state=1 pre=0.5", 64, 36, 64, 36},             // wide; 36 lines keep the pre-pass whole
+      {"state=0.5 pre=0.5,1e30,24,40", 48, 80, 24, 40},  // tall, with a fixed pre size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memory) + " at " + std::to_string(c.vw) + " x " + std::to_string(c.vh));
+    auto lib = LoadMemoryFixture("memory-texels", c.memory);
+    FrameHarness h(*lib, c.vw, c.vh);
+    ASSERT_TRUE(h.ok());
+    auto in = h.Upload(Red(c.vw, c.vh, 0.5f));
+    ASSERT_EQ(h.Process(in, 0.25), FF_SUCCESS);
+    const Picture out = h.Read();
+    for (int x : {c.vw / 4, 3 * c.vw / 4}) {
+      SCOPED_TRACE(x < c.vw / 2 ? "as the state pass saw them" : "as the main pass saw them");
+      const float* o = out.At(x, c.vh / 4);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(o[k], 0.5f, 1e-3f) << "component " << k;
+    }
+    const float* pre = out.At(c.vw / 2, 3 * c.vh / 4);
+    EXPECT_NEAR(pre[0], 64.0f / c.pw, 2e-3f) << "the pre-pass's own preTexel.x";
+    EXPECT_NEAR(pre[1], 64.0f / c.ph, 2e-3f) << "the pre-pass's own preTexel.y";
+  }
+}
+
 TEST(Sizes, HistoryCountsOutsideZeroToFourAreClamped) {
   struct Case {
     const char* memory;

@@ -2,6 +2,7 @@
 // fixture effects that write what they probe to a float output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -76,6 +77,18 @@ TEST(MaskField, LumaKeySeparatesDarkBrightAndTransparent) {
   EXPECT_NEAR(out.At(10, 27)[0], 0.0f, 1e-3f) << "luma 0.08 is below the key";
   EXPECT_NEAR(out.At(48, 27)[0], 1.0f, 1e-3f) << "luma 0.16 is above it";
   EXPECT_NEAR(out.At(85, 27)[0], 0.0f, 1e-3f) << "transparent counts as outside whatever its colour";
+
+  // Half covered, the same straight lumas: the key compares the straight colour
+  // (premultiplied they would read 0.04 and 0.08, both below the key).
+  const Picture half = Picture::Make(96, 54, [](int x, int, float* o) {
+    const float g = x < 48 ? 0.08f : 0.16f;
+    o[0] = o[1] = o[2] = g * 0.5f;
+    o[3] = 0.5f;
+  });
+  const Picture halfOut = RunFrames(h, half, 1, &t);
+  EXPECT_NEAR(halfOut.At(20, 27)[0], 0.0f, 1e-3f) << "half-covered luma 0.08 is below the key";
+  EXPECT_NEAR(halfOut.At(76, 27)[0], 1.0f, 1e-3f) << "half-covered luma 0.16 is above it";
+  EXPECT_NEAR(halfOut.At(76, 27)[3], 0.16f * 0.5f, 2e-3f) << "the luma channel stays premultiplied";
 }
 
 TEST(MaskField, GridIsFourHundredEightyWideAndFollowsTheAspect) {
@@ -180,6 +193,53 @@ TEST_F(EdgeSmoothing, AFadingKeyedPixelKeepsItsColour) {
   EXPECT_NEAR(c[2], 0.0f, 1e-6f);
 }
 
+// A pixel that is not opaque keeps its straight colour (rgb / a) through the
+// smoothing, whether it takes it from this frame (alpha above 0.02) or, fading
+// out, from the previous copy. Opaque pixels cannot tell rgb / a from rgb.
+TEST_F(EdgeSmoothing, PixelsFadingFromPartCoverageKeepTheirStraightColour) {
+  struct Straight {
+    float r, g, b, a;
+  };
+  struct Case {
+    const char* what;
+    Straight before, now;
+    Straight want;  // straight colour and smoothed alpha
+  };
+  const auto smoothstep = [](float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+  };
+  // Alpha follows mix(before, now, 0.28 + smoothstep(0.1, 0.45, |now - before|)).
+  const auto smoothed = [&](float before, float now) {
+    const float k = std::clamp(0.28f + smoothstep(0.1f, 0.45f, std::fabs(now - before)), 0.0f, 1.0f);
+    return before + (now - before) * k;
+  };
+  const Case cases[] = {
+      {"half covered, thinning to 0.3", {0.6f, 0.3f, 0.9f, 0.5f}, {0.6f, 0.3f, 0.9f, 0.3f},
+       {0.6f, 0.3f, 0.9f, smoothed(0.5f, 0.3f)}},
+      {"quarter covered, thinning to 0.05", {1, 0, 0, 0.25f}, {1, 0, 0, 0.05f}, {1, 0, 0, smoothed(0.25f, 0.05f)}},
+      {"quarter covered, nearly gone in another colour", {1, 0, 0, 0.25f}, {0, 0, 1, 0.01f},
+       {1, 0, 0, smoothed(0.25f, 0.01f)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto flat = [](const Straight& s) { return Flat(64, 36, s.r, s.g, s.b, s.a); };
+    // Opaque first: the steps down to the first alpha (0.45 or more) then pass at once.
+    RunFrames(*h_, Flat(64, 36, 0.5f, 0.5f, 0.5f, 1.0f), 1, &t_);
+    RunFrames(*h_, flat(c.before), 2, &t_);
+    const float* o = RunFrames(*h_, flat(c.now), 1, &t_).At(32, 18);
+    // The copy is 8-bit: each premultiplied value within half a step, so the
+    // straight colour within a step over alpha.
+    const float q = 1.0f / 255;
+    EXPECT_NEAR(o[3], c.want.a, q);
+    ASSERT_GT(o[3], 0.0f);
+    const float tol = 1.5f * q / o[3];
+    EXPECT_NEAR(o[0] / o[3], c.want.r, tol);
+    EXPECT_NEAR(o[1] / o[3], c.want.g, tol);
+    EXPECT_NEAR(o[2] / o[3], c.want.b, tol);
+  }
+}
+
 TEST_F(EdgeSmoothing, TheFirstTwoFramesAfterTurningOnAreNotSmoothed) {
   h_->Set("Edge_Smooth", 0.0f);
   AlphaAfter(0.5f, 3);
@@ -208,7 +268,12 @@ TEST(MaskField, SmoothingInTimeStartsAfterTwoFramesOnAGridChange) {
   h.Set("Edge_Smooth", 0.8f);
   double t = 1.0;
   auto lumaAfter = [&](float g) { return RunFrames(h, Flat(96, 54, g, g, g, 1.0f), 1, &t).At(48, 27)[3]; };
-  for (int i = 0; i < 4; ++i) lumaAfter(0.5f);
+  // The first frame makes the grid too: small steps (below 0.06, blend 0.28) pass
+  // whole in the first two frames and are smoothed from the third on.
+  EXPECT_NEAR(lumaAfter(0.47f), 0.47f, 1e-3f) << "first frame";
+  EXPECT_NEAR(lumaAfter(0.5f), 0.5f, 1e-3f) << "second frame: still no history";
+  EXPECT_NEAR(lumaAfter(0.53f), 0.5f + 0.28f * 0.03f, 1e-3f) << "third frame smooths";
+  for (int i = 0; i < 8; ++i) lumaAfter(0.5f);
   // A change of 0.05 blends at 0.28 + smoothstep(0.06, 0.35, 0.05) = 0.28.
   EXPECT_NEAR(lumaAfter(0.55f), 0.5f + 0.28f * 0.05f, 1e-3f);
   // A new aspect remakes the grid: two frames show the unsmoothed field of the frame.

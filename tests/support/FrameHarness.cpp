@@ -17,9 +17,13 @@ Picture Picture::Make(int w, int h, const std::function<void(int, int, float*)>&
 
 FrameHarness::FrameHarness(int vw, int vh, uint32_t outputFormat) : FrameHarness(Plugin(), vw, vh, outputFormat) {}
 
-FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint32_t outputFormat, int samples)
-    : lib_(&lib), w_(vw), h_(vh), vp_{0, 0, vw, vh} {
-  Context();
+FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint32_t outputFormat, int samples,
+                           bool es)
+    : lib_(&lib), w_(vw), h_(vh), vp_{0, 0, vw, vh}, es_(es) {
+  if (es)
+    EsContext(nullptr);
+  else
+    Context();
   glGenTextures(1, &tex_);
   glBindTexture(GL_TEXTURE_2D, tex_);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(outputFormat), vw, vh, 0, GL_RGBA, GL_FLOAT, nullptr);
@@ -46,6 +50,7 @@ FrameHarness::FrameHarness(const zhost::PluginLibrary& lib, int vw, int vh, uint
 }
 
 FrameHarness::~FrameHarness() {
+  if (es_) EsContext(nullptr);  // the objects are that context's
   if (instance_) {
     EXPECT_EQ(lib_->Deinstantiate(instance_), FF_SUCCESS);
   }

@@ -39,8 +39,10 @@ class FrameHarness {
   // The same with another plug-in library than the one under test.
   // samples above 1: the output is a multisampled renderbuffer, as some hosts
   // draw into (Read resolves it first).
+  // es: everything in the OpenGL ES 3 context of EsContext instead of the
+  // desktop one (the caller checks that there is one).
   FrameHarness(const zhost::PluginLibrary& lib, int viewportWidth, int viewportHeight,
-               uint32_t outputFormat = 0x8814, int samples = 0);
+               uint32_t outputFormat = 0x8814, int samples = 0, bool es = false);
   ~FrameHarness();
   FrameHarness(const FrameHarness&) = delete;
   FrameHarness& operator=(const FrameHarness&) = delete;
@@ -69,6 +71,7 @@ class FrameHarness {
   uint32_t multisampled_ = 0, resolveFbo_ = 0;  // a multisampled output's renderbuffer, and where Read resolves it
   int w_, h_;
   int vp_[4];
+  bool es_ = false;
   std::vector<uint32_t> inputs_;
   std::string stateProblem_;
 };

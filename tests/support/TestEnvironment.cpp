@@ -37,4 +37,12 @@ zhost::GlContext& Context() {
   return *ctx;
 }
 
+zhost::GlContext* EsContext(std::string* error) {
+  static std::string made;
+  static std::unique_ptr<zhost::GlContext> ctx = [] { return zhost::GlContext::CreateEs(&made); }();
+  if (error) *error = made;
+  if (ctx) ctx->MakeCurrent();
+  return ctx.get();
+}
+
 }  // namespace ztest

@@ -14,6 +14,9 @@ namespace ztest {
 const zhost::PluginLibrary& Plugin();
 // A current GL 4.1+ core context; made on first use, kept for the process.
 zhost::GlContext& Context();
+// An OpenGL ES 3 context, the kind a browser's WebGL 2 stands on; made on
+// first use, kept for the process, current on return. Null when the platform has none.
+zhost::GlContext* EsContext(std::string* error);
 const char* PluginPath();
 
 }  // namespace ztest

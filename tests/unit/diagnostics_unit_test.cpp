@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/GlObjectCensus.h"
@@ -50,6 +51,45 @@ std::string Tree(const std::string& root) {
   if (p) pclose(p);
   return out;
 }
+
+// A driver whose query results are known and ready: every GL_QUERY_RESULT
+// read answers the next of a sequence of nanosecond counts, and every result
+// is available when asked, so the figures printed can be checked against the
+// quantity, not only against their format.
+class KnownQueryResults {
+ public:
+  // Each read returns start, start + step, start + 2 step, ...
+  KnownQueryResults(GLuint64 start, GLuint64 step) : next_(start), step_(step) {
+    g_self = this;
+    real_ = std::exchange(__glewGetQueryObjectui64v, &Read);
+    realAvailable_ = std::exchange(__glewGetQueryObjectiv, &Available);
+  }
+  ~KnownQueryResults() {
+    __glewGetQueryObjectui64v = real_;
+    __glewGetQueryObjectiv = realAvailable_;
+    g_self = nullptr;
+  }
+  int reads() const { return reads_; }
+
+ private:
+  static void GLAPIENTRY Available(GLuint id, GLenum pname, GLint* value) {
+    g_self->realAvailable_(id, pname, value);
+    if (pname == GL_QUERY_RESULT_AVAILABLE) *value = GL_TRUE;  // the read that follows waits
+  }
+  PFNGLGETQUERYOBJECTIVPROC realAvailable_ = nullptr;
+  static void GLAPIENTRY Read(GLuint id, GLenum pname, GLuint64* value) {
+    if (pname != GL_QUERY_RESULT) return g_self->real_(id, pname, value);
+    g_self->real_(id, pname, value);  // still waits, as the real read does
+    *value = g_self->next_;
+    g_self->next_ += g_self->step_;
+    ++g_self->reads_;
+  }
+  static KnownQueryResults* g_self;
+  PFNGLGETQUERYOBJECTUI64VPROC real_ = nullptr;
+  GLuint64 next_, step_;
+  int reads_ = 0;
+};
+KnownQueryResults* KnownQueryResults::g_self = nullptr;
 
 class PerfLogTest : public ::testing::Test {
  protected:
@@ -225,6 +265,26 @@ TEST_F(PerfLogTest, LineFormatAndWindow) {
   }
 }
 
+// Stamps 2.5 ms apart in every pair: the GPU figures print as 2.50; the CPU
+// ones follow the fake clock's 1 ms a frame.
+TEST_F(PerfLogTest, KnownTimesPrintAsThatManyMilliseconds) {
+  MakeDirs(Documents());
+  Touch(Documents() + "perf_on");
+  {
+    KnownQueryResults known(1000000000, 2500000);  // begin, end, next begin...: the begin of each pair read first
+    // Consecutive pairs start 5 ms apart: every pair's end is 2.5 ms after its begin.
+    Run(5.2);
+    EXPECT_GT(known.reads(), 100);
+  }
+  const std::string text = Slurp(Documents() + "perf.log");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m, kLine)) << "[" << text << "]";
+  EXPECT_EQ(m[6].str(), "  2.50") << "gpu average";
+  EXPECT_EQ(m[7].str(), "  2.50") << "gpu max";
+  EXPECT_EQ(m[8].str(), " 1.00") << "cpu average";
+  EXPECT_EQ(m[9].str(), " 1.00") << "cpu max";
+}
+
 TEST_F(PerfLogTest, AWindowWithoutAGpuSampleWritesMinusOne) {
   MakeDirs(Documents());
   Touch(Documents() + "perf_on");
@@ -292,6 +352,32 @@ TEST(PassTimes, OneLineEveryThirtyFramesWithUnusedSlotsAtZero) {
   EXPECT_TRUE(std::regex_match(text, line)) << "[" << text << "]";
   // A query name becomes an object when first begun: the three slots used, each made once.
   EXPECT_EQ(zhost::GlObjectCensus::Take().queries, queriesBefore + 3);
+}
+
+// 1.5 ms in every used slot of every frame prints as 1.500 for those slots.
+TEST(PassTimes, AKnownElapsedTimePrintsAsThatManyMilliseconds) {
+  ztest::Context();
+  zyk::EnablePassTimingForTesting(true);
+  // Line up with the report's count of 30: report until a line comes.
+  for (int frame = 0; frame < 30; ++frame) {
+    testing::internal::CaptureStderr();
+    zyk::PassTimeReport();
+    if (!testing::internal::GetCapturedStderr().empty()) break;
+  }
+  std::string text;
+  {
+    KnownQueryResults known(1500000, 0);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 30; ++frame) {
+      for (int slot : {1, 5, 7}) zyk::PassTimerSwitch(slot);
+      zyk::PassTimeReport();
+    }
+    text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(known.reads(), 90);
+  }
+  zyk::EnablePassTimingForTesting(false);
+  EXPECT_EQ(text,
+            "passes ms: stab 0.000 fields 1.500 hist 0.000 pre 0.000 state 0.000 main 1.500 blit 0.000 debris 1.500\n");
 }
 
 }  // namespace

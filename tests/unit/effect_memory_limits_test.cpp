@@ -101,6 +101,7 @@ TEST(HistorySchedule, PausesStepsBackAndNewSlotsRefillEverything) {
     double next;
     bool remade;
     zyk::HistorySchedule::Capture expected;
+    double interval = 0.1;
   };
   using C = zyk::HistorySchedule::Capture;
   const Case cases[] = {
@@ -110,12 +111,18 @@ TEST(HistorySchedule, PausesStepsBackAndNewSlotsRefillEverything) {
       {"a pause of 2 s", 7.0, false, C::kAll},
       {"time stepping back", 4.0, false, C::kAll},
       {"slots remade", 5.01, true, C::kAll},
+      // At their own values (binary fractions, exact in double): "at least" the
+      // interval captures, and a gap of 1.5 s is not "above" 1.5.
+      {"exactly one interval later", 5.125, false, C::kOne, 0.125},
+      {"a hair under one interval", 5.125 - 1.0 / 1024, false, C::kNone, 0.125},
+      {"exactly 1.5 s later", 6.5, false, C::kOne, 0.125},
+      {"a hair over 1.5 s later", 6.5 + 1.0 / 1024, false, C::kAll, 0.125},
   };
   for (const Case& c : cases) {
     zyk::HistorySchedule h;
-    h.Advance(5.0, 0.1, true, 2);
-    h.Advance(5.0 + 1.0 / 60.0, 0.1, false, 2);
-    EXPECT_EQ(h.Advance(c.next, 0.1, c.remade, 2), c.expected) << c.what;
+    h.Advance(5.0, c.interval, true, 2);
+    h.Advance(5.0 + 1.0 / 60.0, c.interval, false, 2);
+    EXPECT_EQ(h.Advance(c.next, c.interval, c.remade, 2), c.expected) << c.what;
     if (c.expected == C::kAll) {
       EXPECT_EQ(h.WriteIndex(), 0) << c.what;
       EXPECT_EQ(h.Age(0, c.next), 0.0f);

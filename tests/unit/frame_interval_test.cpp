@@ -31,6 +31,10 @@ TEST(FrameInterval, FollowsTheHostTimeWithinItsClamps) {
       {9.05, 1.0f / 60, "the next real time starts over"},
       {9.06, 0.01f, "and measures again"},
       {-3.0, 1.0f / 60, "negative time"},
+      {0.0, 1.0f / 60, "zero after a negative time"},
+      {0.02, 0.02f, "zero was a real time: only a time below it is none"},
+      {0.02 + 1.0 / 240, 1.0f / 240, "exactly 1/240 s"},
+      {0.02 + 1.0 / 240 + 1.0 / 15, 1.0f / 15, "exactly 1/15 s"},
   };
   zyk::FrameInterval interval;
   EXPECT_FLOAT_EQ(interval.Current(), 1.0f / 60);

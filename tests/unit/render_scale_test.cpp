@@ -52,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{3, 20, 20, 0.5f, 16, 16},  // never below 16
                       ScaleCase{3, 1921, 1081, 0.5f, 961, 541},  // halves away from zero
                       ScaleCase{2.6f, 1920, 1080, 0.5f, 960, 540},  // rounded index
+                      // An index half-way between two entries goes away from zero.
+                      ScaleCase{0.5f, 7680, 4320, 1.0f, 7680, 4320},  // Full, not Auto's 0.5
+                      ScaleCase{1.5f, 1920, 1080, 0.75f, 1440, 810},
+                      ScaleCase{2.5f, 1920, 1080, 0.5f, 960, 540},
+                      ScaleCase{3.5f, 1920, 1080, 1.0f, 1920, 1080},  // index 4: Auto
+                      ScaleCase{-0.5f, 7680, 4320, 0.5f, 3840, 2160},  // index -1: Auto
+                      ScaleCase{0.49f, 7680, 4320, 0.5f, 3840, 2160},  // index 0: Auto
+                      ScaleCase{3, 32, 32, 0.5f, 16, 16},  // the floor of 16 met exactly
+                      ScaleCase{3, 31, 33, 0.5f, 16, 17},  // 15.5 rounds up to it, 16.5 above it
                       ScaleCase{4, 1920, 1080, 1.0f, 1920, 1080},  // unknown index is Auto
                       ScaleCase{-1, 1920, 1080, 1.0f, 1920, 1080},
                       ScaleCase{kNaN, 1920, 1080, 1.0f, 1920, 1080},
