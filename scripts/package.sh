@@ -77,9 +77,15 @@ mkdir -p "$stage/licences"
 
 # --- The DLL without its debug information and symbols, which go to a file of their own
 # beside the zip; the DLL names that file, so a debugger finds it when it lies beside it.
+# objcopy stamps a PE file it writes with SOURCE_DATE_EPOCH, else with the time it runs:
+# the DLL's own link time keeps it, and the same DLL gives the same zip.
 symbols=$name.debug
+header=$(od -An -tu4 -j60 -N4 "$dll" | tr -d ' ')
+linked=$(od -An -tu4 -j$((header + 8)) -N4 "$dll" | tr -d ' ')
+export SOURCE_DATE_EPOCH=$linked
 x86_64-w64-mingw32-objcopy --only-keep-debug "$dll" "$work/$symbols"
 x86_64-w64-mingw32-objcopy --strip-all --add-gnu-debuglink="$work/$symbols" "$dll" "$stage/Zyki_Tessaglide.dll"
+unset SOURCE_DATE_EPOCH
 x86_64-w64-mingw32-objdump -h "$stage/Zyki_Tessaglide.dll" | grep -q ' \.debug_' && fail "the stripped DLL still has debug sections"
 x86_64-w64-mingw32-objdump -h "$work/$symbols" | grep -q ' \.debug_info ' || fail "the symbols file holds no debug information"
 

@@ -75,11 +75,16 @@ x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/debuglink" "$pkg
   fail "the packaged DLL names no symbols file"
 [ "$(tr '\0' '\n' < "$work/debuglink" | head -n 1)" = "$(basename "$symbols")" ] ||
   fail "the packaged DLL's debug link does not name $(basename "$symbols")"
-x86_64-w64-mingw32-objcopy --strip-all --add-gnu-debuglink="$symbols" "$dll" "$work/expected.dll"
+linked() { od -An -tu4 -j$(($(od -An -tu4 -j60 -N4 "$1" | tr -d ' ') + 8)) -N4 "$1" | tr -d ' '; }
+[ "$(linked "$pkg/Zyki_Tessaglide.dll")" = "$(linked "$dll")" ] || fail "the packaged DLL does not keep the link time of the one given"
+SOURCE_DATE_EPOCH=$(linked "$dll") x86_64-w64-mingw32-objcopy --strip-all --add-gnu-debuglink="$symbols" "$dll" "$work/expected.dll"
 cmp -s "$work/expected.dll" "$pkg/Zyki_Tessaglide.dll" || fail "the packaged DLL is not the one given, stripped"
+package again
+cmp -s "$zip_path" "$work/again/$(basename "$zip_path")" && cmp -s "$symbols" "$work/again/$(basename "$symbols")" ||
+  fail "the same tree and DLL packaged twice gave a different zip or symbols file"
 echo "DLL: $(stat -c %s "$dll") bytes given, $(stat -c %s "$pkg/Zyki_Tessaglide.dll") packaged, $(stat -c %s "$symbols") in $(basename "$symbols")"
 (cd "$pkg" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
-listed=$(sed 's/^[0-9a-f]*  //' "$pkg/SHA256SUMS" | LC_ALL=C sort)
+listed=$(tr -d '\r' < "$pkg/SHA256SUMS" | sed 's/^[0-9a-f]*  //' | LC_ALL=C sort)
 present=$(cd "$pkg" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort)
 [ "$listed" = "$present" ] || fail "SHA256SUMS does not list exactly the package's files"
 grep -q "Milan Ikits" "$pkg/licences/GLEW.txt" || fail "licences/GLEW.txt is not GLEW's licence"
