@@ -272,8 +272,9 @@ Where the graphics driver offers no OpenGL 4.1, or the host draws in an older Op
 host still lists "Zyki Tessaglide" and its knobs (describing itself needs no graphics), but
 the effect does not start: when it is added, its OpenGL 4.1 programs cannot be built, it
 refuses that call, and the host shows its own message or leaves the clip without the
-effect. Nothing is drawn and nothing else in the host is touched. The reason (the shader
-compiler's message) goes to Windows' debug output, which Microsoft's DebugView shows.
+effect. Nothing is drawn and nothing else in the host is touched, however often it is
+tried. The reason (the driver's message on the plug-in's programs) goes to Windows' debug
+output, which Microsoft's DebugView shows.
 Updating the graphics driver is the usual cure.
 
 
