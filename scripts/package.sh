@@ -261,9 +261,9 @@ Loading the plug-in in a host
 Hosts
 -----
 Any 64-bit Windows host that loads FFGL 2.1 plug-ins speaks the interface this plug-in
-uses; Resolume Avenue and Resolume Arena (version 7 and later) are such hosts. None of them
-has been tested with this plug-in: it was tested with the project's own host, which calls
-the DLL as an FFGL 2.1 host does (under wine, on a software OpenGL renderer).
+uses; Resolume Avenue and Resolume Arena 7, which load FFGL 2 plug-ins, are such hosts.
+None of them has been tested with this plug-in: it was tested with the project's own host,
+which calls the DLL as an FFGL 2.1 host does (under wine, on a software OpenGL renderer).
 
 
 Without OpenGL 4.1
@@ -284,8 +284,7 @@ Uninstalling
 2. Delete Zyki_Tessaglide.dll from the host's FFGL plug-in folder.
 The plug-in writes no settings and no registry entries. The only files it ever writes are
 the performance log's, and only if you made the folder Documents\\ZykFX with a file named
-perf_on in it: delete that folder too. Compositions saved with the effect will show it as
-missing.
+perf_on in it: delete that folder too.
 
 
 Checking the download
@@ -298,8 +297,9 @@ beside the zip holds the zip's. With Windows' own tools, in the unpacked folder:
 - PowerShell, every file at once (prints OK or MISMATCH for each):
     Get-Content SHA256SUMS | ForEach-Object { \$h, \$f = \$_ -split '  ', 2;
       if ((Get-FileHash -Algorithm SHA256 -LiteralPath \$f).Hash -eq \$h) { "OK \$f" } else { "MISMATCH \$f" } }
-- The zip itself: Get-FileHash -Algorithm SHA256 $name.zip (or certutil -hashfile
-  $name.zip SHA256), against $name.zip.sha256.
+- The zip itself, against $name.zip.sha256:
+    Get-FileHash -Algorithm SHA256 $name.zip
+  or certutil -hashfile $name.zip SHA256
 On Linux or macOS: sha256sum -c SHA256SUMS (or shasum -a 256 -c SHA256SUMS).
 
 
