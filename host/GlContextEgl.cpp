@@ -32,7 +32,7 @@ class EglContext final : public GlContext {
 
 namespace {
 
-std::unique_ptr<GlContext> CreateContext(bool es, std::string* error) {
+std::unique_ptr<GlContext> CreateContext(bool es, int major, int minor, std::string* error) {
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getPlatformDisplay) {
@@ -40,8 +40,8 @@ std::unique_ptr<GlContext> CreateContext(bool es, std::string* error) {
     return nullptr;
   }
   EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+  EGLint eglMajor = 0, eglMinor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &eglMajor, &eglMinor)) {
     Fail(error, "cannot open the surfaceless EGL display");
     return nullptr;
   }
@@ -54,14 +54,15 @@ std::unique_ptr<GlContext> CreateContext(bool es, std::string* error) {
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
-  const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 1,
+  const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, major, EGL_CONTEXT_MINOR_VERSION, minor,
                                    EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                    EGL_NONE};
   const EGLint esContextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esContextAttribs : contextAttribs);
   if (context == EGL_NO_CONTEXT) {
     Fail(error, es ? "cannot create an OpenGL ES 3 context through EGL"
-                   : "cannot create an OpenGL 4.1 core context through EGL");
+                   : "cannot create an OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                         " core context through EGL");
     return nullptr;
   }
   std::unique_ptr<GlContext> ctx(new EglContext(display, context));
@@ -82,8 +83,12 @@ std::unique_ptr<GlContext> CreateContext(bool es, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<GlContext> GlContext::Create(std::string* error) { return CreateContext(false, error); }
+std::unique_ptr<GlContext> GlContext::Create(std::string* error) { return CreateContext(false, 4, 1, error); }
 
-std::unique_ptr<GlContext> GlContext::CreateEs(std::string* error) { return CreateContext(true, error); }
+std::unique_ptr<GlContext> GlContext::CreateEs(std::string* error) { return CreateContext(true, 3, 0, error); }
+
+std::unique_ptr<GlContext> GlContext::CreateCore(int major, int minor, std::string* error) {
+  return CreateContext(false, major, minor, error);
+}
 
 }  // namespace zhost

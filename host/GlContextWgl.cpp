@@ -120,4 +120,8 @@ std::unique_ptr<GlContext> GlContext::CreateEs(std::string* error) {
   return Fail(error, "OpenGL ES contexts are made through EGL only");
 }
 
+std::unique_ptr<GlContext> GlContext::CreateCore(int, int, std::string* error) {
+  return Fail(error, "contexts of a chosen version are made through EGL only");
+}
+
 }  // namespace zhost

@@ -74,7 +74,7 @@ presets=(
   "low-threshold|fullframe|--set Threshold=0.2"
   "big-blocks|fullframe|--set Block=0.3 --set Amount=0.9"
   "invert|figure|--set Invert=true"
-  "studio-3d|figure|--set Studio_3D=1 --set Volume_3D=0.5"
+  "studio-3d|figure|--set Scope=Person --set Studio_3D=1 --set Volume_3D=0.5"
   "render-scale-50|fullframe|--set Render_Scale=50%"
   "motion-only|fullframe|--set Motion_Mode=Motion"
   "motion-reveal-figure|figure|--set Motion_Mode=Motion --set Motion=1 --set Amount=0.9"
@@ -107,11 +107,14 @@ echo "demo: contact sheet"
 echo "demo: the guide's pictures"
 scripts/guide-pictures.sh --render "$render" --plugin "$plugin" "$out/guide"
 guide_doc="$(cd docs && pwd)/guide.md"
+# Links relative to out/, so the folder still works moved, copied or served.
+guide_link="$(realpath --relative-to="$out" "$guide_doc")"
 
 echo "demo: the web page"
 scripts/build-web.sh
 live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
 
+html_text() { sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&quot;/g' <<< "$1"; }
 {
   echo '<!doctype html>'
   echo '<html lang="en"><head><meta charset="utf-8"><title>Zyki Tessaglide demo</title>'
@@ -120,17 +123,18 @@ live="$(realpath --relative-to="$out" "$root/build-web")/index.html"
   echo 'figure{margin:0}video{width:320px;background:#000}figcaption{font-size:14px;margin-top:4px}</style>'
   echo '</head><body>'
   echo "<h1>Zyki Tessaglide</h1><p>${input:+Over $(basename "$input"). }Each row of the sheet is one preset in time order.</p>"
-  echo "<p><a href=\"$live\">Try it live</a>: the plug-in itself running in your browser on WebGL 2, with its"
-  echo 'parameter panel, the built-in scene, your camera or a clip of yours. Browsers load it only over http:'
-  echo 'serve it with <code>python3 -m http.server</code> in <code>build-web/</code> and open'
-  echo '<code>http://localhost:8000/</code>.</p>'
+  echo '<p><b>Try it live</b>: the plug-in itself running in your browser on WebGL 2, with its'
+  echo 'parameter panel, the built-in scene, your camera or a clip of yours. Browsers load it only over http,'
+  echo "never from disk: serve it with <code>python3 -m http.server --directory $(html_text "$root/build-web")</code>"
+  echo 'and open <a href="http://localhost:8000/">http://localhost:8000/</a>'
+  echo "(<a href=\"$live\">the page's file</a> opened from disk says the same).</p>"
   echo '<img src="sheet.png" alt="contact sheet of every preset">'
   echo '<h2>Clips</h2><div class="clips">'
   for name in "${names[@]}"; do
     echo "<figure><video src=\"$name.mp4\" controls loop muted autoplay playsinline></video><figcaption>$name</figcaption></figure>"
   done
   echo '</div>'
-  echo "<h2>Performer's guide</h2><p><a href=\"file://$guide_doc\">docs/guide.md</a>: what every knob does."
+  echo "<h2>Performer's guide</h2><p><a href=\"$guide_link\">docs/guide.md</a>: what every knob does."
   echo ' Its pictures, a strip or a loop of a few values per knob and five recipes over time:</p>'
   for picture in "$out"/guide/*.png "$out"/guide/*.gif; do
     [ -e "$picture" ] || continue

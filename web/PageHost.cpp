@@ -283,6 +283,11 @@ EMSCRIPTEN_KEEPALIVE double zw_tempo(double hostSeconds, double bpm, int onBeat)
   return g.tempo.Bpm();
 }
 
+// The bar phase the page's transport sends at a host time: what the beat light shows.
+EMSCRIPTEN_KEEPALIVE double zw_bar_phase(double hostSeconds) {
+  return std::isfinite(hostSeconds) ? g.tempo.Phase(hostSeconds) : 0.0;
+}
+
 EMSCRIPTEN_KEEPALIVE int zw_gl_error() { return static_cast<int>(glGetError()); }
 
 // The canvas's pixels as drawn: premultiplied RGBA8, rows bottom-up.

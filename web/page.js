@@ -8,7 +8,8 @@
 // test harness instead of running live (&churn adds rounds of knobs moved every
 // frame and size changes and counts the GL objects after each; &look=NAME picks
 // that look through the chooser first; &record=S records S seconds of the live
-// frames that follow and posts the file too).
+// frames that follow and posts the file too; &beatAt=T,... posts the beat light
+// at those host times).
 'use strict';
 
 (function () {
@@ -60,6 +61,21 @@
     return;
   }
 
+  // Opened from disk, the browser refuses to fetch the effect's WebAssembly (and
+  // the looks): say how to serve the folder instead of staying blank.
+  if (location.protocol === 'file:') {
+    const folder = decodeURIComponent(location.pathname.replace(/[^/]*$/, '')).replace(/^\/([A-Za-z]:)/, '$1');
+    const here = document.createElement('code');
+    here.textContent = `python3 -m http.server --directory "${folder}"`;
+    const open = document.createElement('a');
+    open.href = open.textContent = 'http://localhost:8000/' + location.search;
+    const message = el('message');
+    message.textContent = '';
+    message.append('This page cannot run from a file: browsers refuse to load its code from disk. ' +
+      'Serve its folder with one command in a terminal, ', here, ', then open ', open, '.');
+    return;
+  }
+
   const messages = {
     1: 'This browser could not make a WebGL 2 context for the effect.',
     2: 'This browser\'s WebGL 2 cannot draw into float textures (EXT_color_buffer_float), which the effect\'s analysis needs.',
@@ -77,6 +93,7 @@
     // Renders for comparison follow the host's clock, as the offline renderer's do.
     preRun: [() => { if (testFrames) Module.ENV.FX_DEMO_CLOCK = '1'; }],
     onRuntimeInitialized: start,
+    onAbort: () => say('The effect\'s code could not be loaded or started (see the console).'),
   };
   const script = document.createElement('script');
   script.src = 'zyki-web.js';
@@ -99,6 +116,7 @@
       video: w('zw_video', 'number', ['number', 'number']),
       frame: w('zw_frame', 'number', ['number']),
       tempo: w('zw_tempo', 'number', ['number', 'number', 'number']),
+      barPhase: w('zw_bar_phase', 'number', ['number']),
       glError: w('zw_gl_error', 'number', []),
       read: w('zw_read', 'number', []),
       objects: w('zw_gl_objects', 'number', []),
@@ -224,8 +242,21 @@
       refresh();
       refreshers.push(refresh);
       form.append(label, input, shown);
+      if (p.name === 'Sync') form.append(beatRow);
     }
   }
+
+  // The tempo Sync follows sits under Sync: the BPM field, Tap and a light on each beat.
+  const beatRow = document.createElement('div');
+  beatRow.id = 'beat';
+  const beatLight = document.createElement('span');
+  beatLight.id = 'beat-light';
+  beatLight.title = 'The page\'s beat: lit on each beat, brighter on the first of the bar';
+  beatLight.setAttribute('role', 'img');
+  beatLight.setAttribute('aria-label', 'beat');
+  const tapButton = el('tap');
+  const bpmLabel = el('bpm').parentElement;
+  beatRow.append(bpmLabel, tapButton, beatLight);
 
   function stepByKey(e, input, p) {
     const span = p.max - p.min;
@@ -538,7 +569,7 @@
   const startTempo = 120;
   let tempo = startTempo;
   let lastSeconds = 0; // the host time of the last frame: tempo changes start there
-  const bpmField = el('bpm');
+  const bpmField = bpmLabel.querySelector('input');
 
   // From the host time of the last frame on; the field shows the tempo in use
   // (a value the plug-in's host refuses puts the last one back).
@@ -556,7 +587,7 @@
 
   // Taps more than 2 s apart start again; the tempo of the last eight, and a beat on the last tap.
   const taps = [];
-  el('tap').addEventListener('click', () => {
+  tapButton.addEventListener('click', () => {
     const now = performance.now();
     if (taps.length && now - taps[taps.length - 1] > 2000) taps.length = 0;
     taps.push(now);
@@ -566,6 +597,20 @@
     lastSeconds = testFrames ? lastSeconds : (now - t0) / 1000;
     setTempo(Math.round(600000 / beatMs) / 10, true);
   });
+
+  // Lit through the first quarter of each beat of the page's transport (four to the bar).
+  let lastBeat = -1;
+  let beatsLit = 0;
+  function showBeat(seconds) {
+    const beats = api.barPhase(seconds) * 4;
+    const beat = Math.floor(beats);
+    if (beat !== lastBeat) {
+      lastBeat = beat;
+      beatsLit += 1;
+    }
+    beatLight.classList.toggle('on', beats - beat < 0.25);
+    beatLight.classList.toggle('bar', beat === 0);
+  }
 
   // ---- live frames at the page's clock
   const t0 = performance.now();
@@ -589,6 +634,7 @@
     if (source === 'video' && video.readyState >= 2) fed = api.video(video.videoWidth, video.videoHeight) === 1;
     if (!fed) api.scene(sceneKind, seconds);
     const ms = api.frame(seconds);
+    showBeat(seconds);
     if (ms < 0 && !failedOnce) {
       failedOnce = true;
       say('The plug-in failed a frame.');
@@ -651,6 +697,16 @@
     const result = { started: true, width, height, frames: testFrames, pixels: base64(pixels),
       // The median: the first frames also build the programs made on first need.
       pluginMs: msEach.sort((a, b) => a - b)[Math.floor(msEach.length / 2)] };
+
+    // ?beatAt=T,...: the beat light as it stands at those host times.
+    const beatAt = (query.get('beatAt') || '').split(',').filter((t) => t !== '').map(Number);
+    if (beatAt.length) {
+      result.beatLight = beatAt.map((t) => {
+        showBeat(t);
+        return { at: t, on: beatLight.classList.contains('on'), bar: beatLight.classList.contains('bar') };
+      });
+      showBeat(lastSeconds);
+    }
 
     // Knobs moved every frame and the drawing size changed, twice over: the
     // second round must end with as many GL objects as the first.
@@ -733,11 +789,21 @@
       else {
         result.fps = frames * 1000 / (clock - start);
         result.stats = el('stats').textContent;
+        result.beat = beatPlace();
         checkGl('in live frames');
         report(result);
       }
     };
     requestAnimationFrame(tick);
+  }
+
+  // Where the BPM field, Tap and the beat light are, and how often the light came on.
+  function beatPlace() {
+    const sync = params.find((p) => p.name === 'Sync');
+    const syncOutput = sync ? el('param-' + sync.index).nextElementSibling : null;
+    return { besideSync: !!syncOutput && syncOutput.nextElementSibling === beatRow &&
+               beatRow.contains(bpmField) && beatRow.contains(tapButton) && beatRow.contains(beatLight),
+             beatsLit, tempo };
   }
 
   // Every knob can be reached with Tab and moved with keys: a range moves a

@@ -22,7 +22,13 @@ and every knob must move on a key.
 
 The BPM field: with Sync on Beat, a tempo typed into it (?bpm= types it) must
 give the canvas the native render at that --bpm gives, one unlike the native
-render at the page's starting 120, and the copied link must carry it.
+render at the page's starting 120, and the copied link must carry it. The field,
+Tap and the beat light sit in the row under Sync, and the light is lit through
+the first quarter of each beat of that tempo (and marks a bar's first), at host
+times the test picks.
+
+Opened from disk (file://), where the browser refuses to fetch the WebAssembly,
+the page must say how to serve its folder: the one command, and the address.
 
 Then a run with a clip the browser cannot play must show the page's message
 and go on with the scene, and a run without WebGL 2 must show the page's
@@ -298,14 +304,65 @@ def showroom(base, o, results, render, work):
     return report("showroom", lines, problems)
 
 
+def beat_light_times():
+    """Host times 0.2, 0.35 and 0.6 of a beat into each of the first eight beats at TEMPO_BPM, with
+    what the light must show there: lit through a beat's first quarter, marked on a bar's first
+    beat (the page's transport: four beats to the bar, bar phase 0 at host time 0)."""
+    beat = 60.0 / TEMPO_BPM
+    return [((b + f) * beat, f < 0.25, b % 4 == 0) for b in range(8) for f in (0.2, 0.35, 0.6)]
+
+
+def beat_light_problems(page):
+    problems = []
+    place = page.get("beat") or {}
+    if not place.get("besideSync"):
+        problems.append("the BPM field, Tap and the beat light are not in the row under Sync: %s" % place)
+    shown = page.get("beatLight") or []
+    expected = beat_light_times()
+    if len(shown) != len(expected):
+        return problems + ["the page showed the beat light at %d times, asked for %d" % (len(shown), len(expected))]
+    for (at, on, bar), got in zip(expected, shown):
+        if got.get("on") != on or (on and got.get("bar") != bar):
+            problems.append("beat light at %.4f s: %s, expected %s%s" % (
+                at, "lit" if got.get("on") else "dark", "lit" if on else "dark", " (bar)" if on and bar else ""))
+    return problems
+
+
+def file_page(site, work):
+    """The page opened from disk: it cannot fetch its WebAssembly there, so it must say how to
+    serve the folder, in one command naming that folder."""
+    url = "file://" + urllib.parse.quote(os.path.abspath(os.path.join(site, "index.html")))
+    args = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--disable-background-networking", "--disable-component-update", "--no-first-run",
+            "--user-data-dir=" + os.path.join(work, "profile-file"), "--virtual-time-budget=3000", "--dump-dom", url]
+    problems = []
+    try:
+        dom = subprocess.run(args, capture_output=True, text=True, timeout=120, start_new_session=True).stdout
+    except subprocess.TimeoutExpired:
+        return report("from-disk", [], ["the browser did not return the page opened from disk"])
+    found = re.search(r'<p id="message"[^>]*>(.*?)</p>', dom, re.S)
+    message = re.sub(r"<[^>]+>", "", found.group(1)) if found else ""
+    message = message.replace("&quot;", '"').replace("&amp;", "&")
+    command = 'python3 -m http.server --directory "%s/"' % os.path.abspath(site)
+    if command not in message:
+        problems.append("opened from disk the page says %r, not the command %s" % (message, command))
+    if "http://localhost:8000/" not in message:
+        problems.append("opened from disk the page does not say which address to open: %r" % message)
+    return report("from-disk", [message], problems)
+
+
 def tempo_field(base, o, results, render, work):
-    """A tempo typed into the BPM field drives the steps as the renderer's --bpm does."""
-    url = "%s?test=%d&size=%s&scene=fullframe&set=%s&bpm=%d" % (base, o.frames, o.size, ",".join(TEMPO_SET),
-                                                                 TEMPO_BPM)
+    """A tempo typed into the BPM field drives the steps as the renderer's --bpm does; the field,
+    Tap and the beat light sit under Sync, and the light shows the page's beats."""
+    url = "%s?test=%d&size=%s&scene=fullframe&set=%s&bpm=%d&beatAt=%s" % (
+        base, o.frames, o.size, ",".join(TEMPO_SET), TEMPO_BPM, ",".join("%.6f" % t for t, _, _ in beat_light_times()))
     page, console = open_page(url, results, os.path.join(work, "profile-tempo"), [], o.timeout)
     problems = page_problems(page, console, o.timeout)
     lines = []
     if page and page.get("started"):
+        problems += beat_light_problems(page)
+        lines.append("beat light: %d times checked; BPM, Tap and light under Sync: %s" % (
+            len(page.get("beatLight") or []), (page.get("beat") or {}).get("besideSync")))
         ours = page_straight(base64.b64decode(page["pixels"]), page["width"], page["height"])
         native, _ = native_last_frame(render, "fullframe", o.size, o.frames, TEMPO_SET, work, TEMPO_BPM)
         mean, off = compare(ours, native)
@@ -336,8 +393,8 @@ def main():
     ap.add_argument("--size", default="320x180")
     ap.add_argument("--frames", type=int, default=8)
     ap.add_argument("--timeout", type=float, default=300)
-    ap.add_argument("--only", help="run only the preset of this name, 'showroom' or 'bpm-field' (and the message "
-                    "checks)")
+    ap.add_argument("--only", help="run only the preset of this name, 'showroom', 'bpm-field' or 'from-disk' (and "
+                    "the message checks)")
     o = ap.parse_args()
     width, height = (int(v) for v in o.size.split("x"))
 
@@ -392,6 +449,8 @@ def main():
             failures += showroom(base, o, results, o.render, work)
         if not o.only or o.only == "bpm-field":
             failures += tempo_field(base, o, results, o.render, work)
+        if not o.only or o.only == "from-disk":
+            failures += file_page(o.site, work)
 
         # A clip the browser cannot play (the page's own style sheet): a message,
         # the built-in scene goes on, nothing in the console.
