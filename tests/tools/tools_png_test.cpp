@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "tools/render/Platform.h"
 #include "tools/render/Png.h"
@@ -186,7 +187,7 @@ TEST(PngTest, AppliesTheFileGamma) {
 
 TEST(PngTest, WritingNeverLeavesAHalfFileUnderTheFinalName) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "zyki_png_write";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("zyki_png_write_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string error;

@@ -13,6 +13,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "tools/render/Background.h"
@@ -47,7 +48,9 @@ class RenderCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("zyki_render_") + info->name());
+    // The process's own folder: two checkouts may run their suites at once on one machine.
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("zyki_render_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

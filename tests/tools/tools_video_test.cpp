@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include "tools/render/ChildProcess.h"
 #include "tools/render/Platform.h"
@@ -30,7 +31,8 @@ class VideoTest : public ::testing::Test {
   void SetUp() override {
     PrepareSignals();  // as the renderer does: a vanished reader is an error, not a signal
     dir_ = fs::path(::testing::TempDir()) /
-           (std::string("zyki_video_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("zyki_video_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
