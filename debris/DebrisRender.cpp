@@ -31,7 +31,7 @@ std::string FloatLiteral(float v) {
 std::string DebrisRenderTextFor(const DebrisMaterial& m) {
   const std::string text = kDebrisRenderFS;
   const size_t lineEnd = text.find('\n') + 1;  // after #version
-  const int shape = m.mShape < 0 || m.mShape > 7 ? 8 : m.mShape;
+  const int shape = m.mShape < 0 || m.mShape >= kDigitalBlockShape ? kDigitalBlockShape : m.mShape;
   const std::string defines = "#define FX_FIXED_MATERIAL\n#define FX_M_QUANT " + FloatLiteral(m.mQuant) +
                               "\n#define FX_M_SHAPE " + std::to_string(shape) + "\n#define FX_M_FLUTTERS " +
                               (m.mFlutW > 0.0f ? "true" : "false") + "\n";

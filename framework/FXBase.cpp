@@ -4,7 +4,11 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "debris/DebrisMaterials.h"
 #include "ffgl/KitShaders.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "pipeline/InputTexture.h"
@@ -66,11 +70,10 @@ void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
   AddParam(Range("Debris", 0.35f, 0.0f, 1.0f), "Debris");
   AddParam(Range("Collide", 1.0f, 0.0f, 1.0f), "Debris");
   AddParam(Range("Ground", 1.0f, 0.0f, 1.0f), "Debris");
-  AddParam(ffglqs::ParamOption::Create("Material",
-                                       {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
-                                        "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
-                                       0),
-           "Debris");
+  // "None", "Auto", then one label per row of the material table, in its order.
+  std::vector<std::string> materials = {"None", "Auto"};
+  for (const zyk::DebrisMaterial& m : zyk::kDebrisMaterials) materials.emplace_back(m.label);
+  AddParam(ffglqs::ParamOption::Create("Material", std::move(materials), 0), "Debris");
   AddParam(Range("Edge_Smooth", 0.8f, 0.0f, 1.0f), "Subject");
   AddParam(Range("Inertia", 1.0f, 0.0f, 2.0f), "Motion");
   // Label indices: Scope 0 Full Frame, 1 Person; Mask_Source 0 Alpha, 1 Luma Key.
@@ -84,7 +87,7 @@ void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
 
 void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int material, int kind) {
   // Parameter half.
-  autoMaterial = std::clamp(material, 0, 9);
+  autoMaterial = std::clamp(material, 0, zyk::kDebrisMaterialCount - 1);
   motionReveal = !FindParam("Motion_Sens");
   genericInertia = fragmentText.find("bodyVel") == std::string::npos &&
                    fragmentText.find("inertia") == std::string::npos;
