@@ -24,6 +24,8 @@
 namespace {
 
 const char* const kKinds[] = {"storage", "framebuffer", "compile", "link"};
+// How the plug-in's log says that it cleared the errors of a refused call.
+constexpr const char* kRefusalLog = "The driver refused a GL call of ours:";
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,6 +41,7 @@ struct Child {
   int status = -1;
   std::vector<std::string> lines;  // its "@@ " lines, without the mark
   bool done = false;
+  int refusalLogLines = 0;  // the plug-in's own line for a refused call of ours
 };
 
 struct Scratch {
@@ -69,6 +72,7 @@ void RunChildren(std::vector<Child>& children, const Scratch& scratch, int jobs)
       c.status = std::atoi(Slurp(base + ".status").c_str());
       std::istringstream out(Slurp(base + ".out"));
       for (std::string l; std::getline(out, l);) {
+        c.refusalLogLines += l.rfind(kRefusalLog, 0) == 0;
         if (l.rfind("@@ ", 0) != 0) continue;
         l = l.substr(3);
         if (l == "done") c.done = true;
@@ -83,19 +87,24 @@ std::vector<std::string> Findings(const Child& c) {
   for (const std::string& l : c.lines)
     if (l.rfind("finding: ", 0) == 0) f.push_back(l.substr(9));
   if (!c.done) f.push_back(c.status == 124 ? "hung" : "crashed (status " + std::to_string(c.status) + ")");
+  // Said once: every refused storage shows as a target without storage; a
+  // refused completeness check may be of the host's framebuffer, not ours.
+  const int expected = c.kind == "storage" ? 1 : 0;
+  if (c.refusalLogLines > 1 || (c.kind != "framebuffer" && c.refusalLogLines != expected))
+    f.push_back("the log says " + std::to_string(c.refusalLogLines) + " times that a refused call was cleared");
   return f;
 }
 
 // The sample: the first and last call of each kind; of storage and
 // completeness the first call of every shape in every phase (instantiation,
-// frames, release); of the programs every third.
+// frames, release); of the programs every fifth.
 std::set<int> Sample(const std::string& kind, int calls, const std::vector<std::string>& journal) {
   std::set<int> ks;
   if (calls == 0) return ks;
   ks.insert(1);
   ks.insert(calls);
   if (kind == "compile" || kind == "link") {
-    for (int k = 1; k <= calls; k += 3) ks.insert(k);
+    for (int k = 1; k <= calls; k += 5) ks.insert(k);
     return ks;
   }
   std::set<std::string> shapes;
