@@ -4,7 +4,8 @@
 // the k-th call of a kind refused, once or from the k-th on, each run in a
 // child process (tests/interface/host_refusals_child.cpp says what each
 // checks). Here a sample of k: the first, the last and the first of every
-// kind of target, one k in a few of the programs' calls; with
+// shape of target, every fifth of the programs' calls (every other of these
+// for the refusals from k on); with
 // ZYKI_REFUSAL_SWEEP=full every k, ZYKI_REFUSAL_SWEEP_JOBS children at a time.
 // Every run must end with nothing found; the table goes to the test's output.
 #include <gtest/gtest.h>
@@ -150,8 +151,11 @@ TEST(Refusals, EveryRefusalIsSurvivedAndCleared) {
     } else {
       ks = Sample(kKinds[kind], calls[kind], journal);
     }
-    for (const char* mode : {"once", "from"})
-      for (int k : ks) children.emplace_back(kKinds[kind], mode, k);
+    for (int k : ks) children.emplace_back(kKinds[kind], "once", k);
+    // A refusal from k on takes in every later call's: every other k of the sample does.
+    int nth = 0;
+    for (int k : ks)
+      if (full || nth++ % 2 == 0) children.emplace_back(kKinds[kind], "from", k);
   }
   RunChildren(children, scratch, jobs);
 
