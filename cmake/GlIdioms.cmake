@@ -48,6 +48,7 @@ set(questions_allowed
   ffgl/PendingProgram.cpp     # the background build's completion, status and log
   ffgl/UniformTable.cpp       # a linked program's uniforms, read once
   ffgl/ProgramBuilder.cpp     # the host's framebuffer and input formats, learnt once
+  ffgl/OwnGlErrors.cpp        # the error flags, only after a call of ours the driver refused
   ffgl/ScreenQuad.cpp         # the bindings the quad's set-up puts back
   pipeline/InputTexture.cpp   # the frame's input check
   pipeline/RenderTarget.cpp   # a new target's size limit and completeness

@@ -6,6 +6,7 @@
 
 #include "ffgl/GlObject.h"
 #include "ffgl/DrawPath.h"
+#include "ffgl/OwnGlErrors.h"
 #include "ffgl/ScreenQuad.h"
 #include "ffgl/TransferFormat.h"
 #include "platform/TextureSize.h"
@@ -27,18 +28,32 @@ GLsizei LookAlikeSide(int32_t side) {
   return side < 3 ? side : 3;
 }
 
+// Empty when the driver did not make its storage (its error cleared): a
+// warm-up on a texture without storage would warm nothing the real draw uses.
 TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
   TextureObject texture = MakeTexture();
   if (!texture) return texture;
-  TextureSetupBinding bind(texture.name());
-  const UnpackBufferAside aside;
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), LookAlikeSide(w), LookAlikeSide(h), 0,
-               TransferFormat(format), TransferType(format), nullptr);
-  // The sampling state of every render target the passes read.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLsizei side[2] = {LookAlikeSide(w), LookAlikeSide(h)};
+  bool made = true;
+  {
+    TextureSetupBinding bind(texture.name());
+    const UnpackBufferAside aside;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), side[0], side[1], 0, TransferFormat(format),
+                 TransferType(format), nullptr);
+    // The sampling state of every render target the passes read.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    int madeWidth = 0, madeHeight = 0;
+    // Where the GL cannot tell, the framebuffer's completeness judges the target alone.
+    if (zyk::platform::BoundTextureSize(&madeWidth, &madeHeight))
+      made = madeWidth == side[0] && madeHeight == side[1];
+  }
+  if (!made) {
+    texture.Reset();
+    ClearOwnGlErrors("a warm-up's look-alike texture got no storage");
+  }
   return texture;
 }
 
@@ -68,11 +83,13 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
     if (unit >= kMaxDrawTextures) return;
     if (in && in->format == 0) continue;  // left unbound, as the real draw leaves it
     placed.push_back({s, unit, in ? LookAlikeTexture(in->format, in->width, in->height) : LookAlikeTexture(GL_RGBA8, 0, 0)});
+    if (!placed.back().texture) return;
   }
   // A multisampled destination is a renderbuffer, the one multisampled
   // colour buffer every GL and WebGL 2 can make.
   const bool multisampled = samples > 1;
   const TextureObject target = multisampled ? TextureObject() : LookAlikeTexture(targetFormat, 3, 3);
+  if (!multisampled && !target) return;
   RenderbufferObject multisampledTarget;
   if (multisampled) {
     multisampledTarget = MakeRenderbuffer();
@@ -88,7 +105,11 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.name(), 0);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
-  if (status != GL_FRAMEBUFFER_COMPLETE) return;
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    // A multisampled look-alike whose storage was refused shows here.
+    ClearOwnGlErrors("a warm-up's look-alike framebuffer is not complete");
+    return;
+  }
   DrawDescription d;
   d.Into(framebuffer.name(), 3, 3);
   d.program = &program;

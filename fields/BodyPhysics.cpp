@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ffgl/OwnGlErrors.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
 #include "pipeline/PassDraw.h"
@@ -45,7 +46,10 @@ ffglex::FramebufferObject MakeTwoTargetFramebuffer(const RenderTarget& a, const 
     glDrawBuffers(2, buffers);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
-  if (status != GL_FRAMEBUFFER_COMPLETE) fbo.Reset();
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    fbo.Reset();
+    ffglex::ClearOwnGlErrors("a two-target framebuffer of the physics is not complete");
+  }
   return fbo;
 }
 
@@ -81,8 +85,8 @@ bool BodyPhysics::MakeTargets(int32_t w, int32_t h) {
     physics_[i].ClearTransparent();
     springVelocity_[i].ClearTransparent();
   }
-  // Without the pre-pass targets the pass still runs, all of it direct.
-  if (!override_) MakePrePassTargets(w + 2 * kPrePassMargin, h + 2 * kPrePassMargin);
+  // The pre-pass targets follow at the grid's new size in the next step.
+  ReleasePrePassTargets();
   for (int i = 0; i < 2; ++i) {
     if (!MakePairFramebuffer(i)) {
       ReleasePairFramebuffers();
@@ -115,6 +119,11 @@ uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
   if (!program_.IsReady() || !pairFramebuffer_[write]) return Newest();
   const RenderTarget& target = physics_[write];
   const float warm = WarmFlag(warmup_);
+  // Made in the step that first needs them and, when the driver refused them,
+  // tried again in every later step as every other target is; a step without
+  // them runs direct.
+  if (!override_ && !prePassFramebuffer_ && stepProgram_.IsReady() && signalProgram_.IsReady())
+    MakePrePassTargets(target.width() + 2 * kPrePassMargin, target.height() + 2 * kPrePassMargin);
   if (UsesSignalPrePass()) {
     const uint32_t tex[] = {ctx.maskField, springVelocity_[newest_].texture(), physics_[newest_].texture()};
     DrawPass(prePassFramebuffer_.name(), signal_.width(), signal_.height(), signalProgram_, tex, *ctx.quad,

@@ -20,7 +20,8 @@ class BodyPhysics {
   bool Initialise();
   // The first draw of its programs, at GL initialisation.
   void Warm(const ffglex::ScreenQuad& quad) const;
-  // Makes both pairs at w x h, cleared to zero, and restarts the warm-up.
+  // Makes both pairs at w x h, cleared to zero, and restarts the warm-up; the
+  // pre-pass targets are made by the next step.
   bool MakeTargets(int32_t w, int32_t h);
   // One step from the previous frame's targets; returns the new physField.
   uint32_t Run(const FrameContext& ctx, float inertia);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ffgl/DrawPath.h"
+#include "ffgl/OwnGlErrors.h"
 #include "ffgl/TransferFormat.h"
 #include "platform/TextureSize.h"
 
@@ -39,7 +40,8 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
 
   // The GL error flags belong to the host: reading them would swallow errors
   // it left pending. Our calls are judged by what they made instead (the
-  // allocated size, the framebuffer's completeness).
+  // allocated size, the framebuffer's completeness); only a refusal seen
+  // there clears what it raised (ffgl/OwnGlErrors.h).
   framebuffer_ = ffglex::MakeFramebuffer();
   texture_ = ffglex::MakeTexture();
   if (!framebuffer_ || !texture_) {
@@ -70,6 +72,8 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   }
   if (!allocated || status != GL_FRAMEBUFFER_COMPLETE) {
     Release();
+    ffglex::ClearOwnGlErrors(allocated ? "a render target's framebuffer is not complete"
+                                       : "a render target's storage was not made");
     return false;
   }
   width_ = w;
