@@ -9,8 +9,8 @@
 #              none has to be read back
 #   locations  glGetUniformLocation: only where a linked program's table is read
 #              (ffgl/UniformTable.cpp), never in a frame
-#   building   glCompileShader, glLinkProgram: only the program (ffgl/GlShader.cpp)
-#              and the background builder (ffgl/PendingProgram.cpp); and a
+#   building   glCompileShader, glLinkProgram: only the program (ffgl/GlShader.cpp),
+#              whose one link routine the background builder shares; and a
 #              program's Compile( only in a function of the set-up list below
 #   drawing    glDrawArrays, glDrawElements and the like, glClear*: only the draw
 #              path and the quad it draws (ffgl/ScreenQuad.cpp), so every draw
@@ -35,7 +35,7 @@ set(bindings_allowed ffgl/DrawPath.cpp ffgl/HostGlState.h)
 set(locations_pattern "(^|[^A-Za-z0-9_])glGetUniformLocation[ \t]*\\(")
 set(locations_allowed ffgl/UniformTable.cpp)
 set(building_pattern "(^|[^A-Za-z0-9_])gl(CompileShader|LinkProgram)[ \t]*\\(")
-set(building_allowed ffgl/GlShader.cpp ffgl/PendingProgram.cpp)
+set(building_allowed ffgl/GlShader.cpp)
 set(drawing_pattern "(^|[^A-Za-z0-9_])gl(Draw(Arrays|Elements|Range)[A-Za-z]*|Clear(Color|Depth[a-z]*|Stencil|Buffer[a-z]*)?)[ \t]*\\(")
 set(drawing_allowed ffgl/DrawPath.cpp ffgl/ScreenQuad.cpp)
 set(uniforms_pattern "(^|[^A-Za-z0-9_])gl(Program)?Uniform[0-9A-Za-z]*[ \t]*\\(")

@@ -42,14 +42,32 @@ std::string ProgramInfoLog(uint32_t program) {
   return std::string(buf.data());
 }
 
+ShaderObject StartStageCompile(uint32_t stage, const std::string& text) {
+  ShaderObject shader = MakeShader(stage);
+  if (!shader) return shader;
+  const std::string source = ShaderTextForCurrentContext(text);
+  const char* src = source.c_str();
+  glShaderSource(shader.name(), 1, &src, nullptr);
+  glCompileShader(shader.name());
+  return shader;
+}
+
+ProgramObject StartLink(const ShaderObject& vertex, const ShaderObject& fragment) {
+  ProgramObject program = MakeProgram();
+  if (!program) return program;
+  glAttachShader(program.name(), vertex.name());
+  glAttachShader(program.name(), fragment.name());
+  glBindAttribLocation(program.name(), 0, "vPosition");
+  glBindAttribLocation(program.name(), 1, "vUV");
+  glLinkProgram(program.name());
+  return program;
+}
+
 namespace {
 
 ShaderObject CompileStage(GLenum stage, const std::string& text, const char* heading, std::string* log) {
-  ShaderObject shader = MakeShader(stage);
+  ShaderObject shader = StartStageCompile(stage, text);
   if (!shader) return shader;
-  const char* src = text.c_str();
-  glShaderSource(shader.name(), 1, &src, nullptr);
-  glCompileShader(shader.name());
   GLint ok = GL_FALSE;
   glGetShaderiv(shader.name(), GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
@@ -74,32 +92,25 @@ std::string ShaderTextForCurrentContext(const std::string& text) {
 
 bool GlProgram::Compile(const std::string& vertexText, const std::string& fragmentText, std::string* log) {
   Release();
-  const ShaderObject vs =
-      CompileStage(GL_VERTEX_SHADER, ShaderTextForCurrentContext(vertexText), "Vertex Shader error:", log);
+  const ShaderObject vs = CompileStage(GL_VERTEX_SHADER, vertexText, kVertexShaderError, log);
   if (!vs) return false;
-  const ShaderObject fs =
-      CompileStage(GL_FRAGMENT_SHADER, ShaderTextForCurrentContext(fragmentText), "Fragment Shader error:", log);
+  const ShaderObject fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, kFragmentShaderError, log);
   if (!fs) return false;
-  ProgramObject program = MakeProgram();
+  ProgramObject program = StartLink(vs, fs);
   if (!program) return false;
-  glAttachShader(program.name(), vs.name());
-  glAttachShader(program.name(), fs.name());
-  glBindAttribLocation(program.name(), 0, "vPosition");
-  glBindAttribLocation(program.name(), 1, "vUV");
-  glLinkProgram(program.name());
   glDetachShader(program.name(), vs.name());
   glDetachShader(program.name(), fs.name());
   GLint ok = GL_FALSE;
   glGetProgramiv(program.name(), GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     const std::string message = ProgramInfoLog(program.name());
-    WriteShaderLog("Program link error:", message);
+    WriteShaderLog(kProgramLinkError, message);
     if (log) *log = message;
     return false;
   }
   if (!Adopt(std::move(program))) {
-    const std::string message = "the linked program's uniforms could not be read";
-    WriteShaderLog("Program link error:", message);
+    const std::string message = kUniformsUnreadable;
+    WriteShaderLog(kProgramLinkError, message);
     if (log) *log = message;
     return false;
   }

@@ -53,4 +53,17 @@ void WriteShaderLog(const char* heading, const std::string& log);
 std::string ShaderInfoLog(uint32_t shader);
 std::string ProgramInfoLog(uint32_t program);
 
+// The log's headings, one per way a build fails.
+inline constexpr const char* kVertexShaderError = "Vertex Shader error:";
+inline constexpr const char* kFragmentShaderError = "Fragment Shader error:";
+inline constexpr const char* kProgramLinkError = "Program link error:";
+inline constexpr const char* kUniformsUnreadable = "the linked program's uniforms could not be read";
+
+// The two halves of every build, shared by the build here and now (GlProgram)
+// and the build in the driver's background (PendingProgram): a stage handed
+// its text in the context's dialect and compiled, its status not yet asked;
+// and both stages attached, the quad's attributes bound and the link started.
+ShaderObject StartStageCompile(uint32_t stage, const std::string& text);
+ProgramObject StartLink(const ShaderObject& vertex, const ShaderObject& fragment);
+
 }  // namespace ffglex

@@ -24,16 +24,6 @@ bool HasExtension(const char* name) {
   return false;
 }
 
-ShaderObject StartStage(GLenum stage, const std::string& text) {
-  ShaderObject shader = MakeShader(stage);
-  if (!shader) return shader;
-  const std::string source = ShaderTextForCurrentContext(text);
-  const char* src = source.c_str();
-  glShaderSource(shader.name(), 1, &src, nullptr);
-  glCompileShader(shader.name());
-  return shader;
-}
-
 // Only once the driver reported the program complete, which it does after
 // both stages are done.
 bool StageCompiled(GLuint shader, const char* heading) {
@@ -83,15 +73,10 @@ void PendingProgram::Start(const std::string& vertexText, const std::string& fra
     state_ = program_.Compile(vertexText, fragmentText) ? State::kLinked : State::kFailed;
     return;
   }
-  vertex_ = StartStage(GL_VERTEX_SHADER, vertexText);
-  fragment_ = StartStage(GL_FRAGMENT_SHADER, fragmentText);
-  if (vertex_ && fragment_) linking_ = MakeProgram();
+  vertex_ = StartStageCompile(GL_VERTEX_SHADER, vertexText);
+  fragment_ = StartStageCompile(GL_FRAGMENT_SHADER, fragmentText);
+  if (vertex_ && fragment_) linking_ = StartLink(vertex_, fragment_);
   if (!linking_) return Fail();
-  glAttachShader(linking_.name(), vertex_.name());
-  glAttachShader(linking_.name(), fragment_.name());
-  glBindAttribLocation(linking_.name(), 0, "vPosition");
-  glBindAttribLocation(linking_.name(), 1, "vUV");
-  glLinkProgram(linking_.name());
   state_ = State::kLinking;
 }
 
@@ -100,16 +85,15 @@ void PendingProgram::FinishLink() {
   glGetProgramiv(linking_.name(), GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     // One entry: the stage that failed, or the link when both compiled.
-    if (StageCompiled(vertex_.name(), "Vertex Shader error:") &&
-        StageCompiled(fragment_.name(), "Fragment Shader error:"))
-      WriteShaderLog("Program link error:", ProgramInfoLog(linking_.name()));
+    if (StageCompiled(vertex_.name(), kVertexShaderError) && StageCompiled(fragment_.name(), kFragmentShaderError))
+      WriteShaderLog(kProgramLinkError, ProgramInfoLog(linking_.name()));
     return Fail();
   }
   glDetachShader(linking_.name(), vertex_.name());
   glDetachShader(linking_.name(), fragment_.name());
   DeleteStages();
   if (!program_.Adopt(std::move(linking_))) {
-    WriteShaderLog("Program link error:", "the linked program's uniforms could not be read");
+    WriteShaderLog(kProgramLinkError, kUniformsUnreadable);
     return Fail();
   }
   state_ = State::kLinked;
