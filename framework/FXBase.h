@@ -92,62 +92,16 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   // exactly fixedWidth x fixedHeight when fixedWidth is above 0.
   void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
 
-  // Test seam: replaces the blit fragment text (a broken one proves the fallback).
-  void SetBlitFragmentForTesting(std::string text) { scaled_.OverrideFragmentForTesting(std::move(text)); }
-  // Test seam: the named auxiliary program ("mask build", "physics", ...) fails
-  // to compile; so do the programs built in frames whose name starts with it
-  // ("main copy", "material copy", "debris", "reveal", "blit").
-  void BreakProgramForTesting(std::string name) {
-    builder_.BreakForTesting(name);
-    brokenProgramForTesting_ = std::move(name);
-  }
   // The effect passes this parameter as the amount of every vol3D call it makes,
   // so frames with the parameter at 0.001 or less may use a copy of the main
   // program without the volume look's work.
   void GateVolumeLookOn(std::string parameterName) { volumeGate_ = std::move(parameterName); }
-  // Test seam: every frame uses the full main program.
-  void DisableMainProgramVariantsForTesting() {
-    variantsEnabled_ = false;
-    debris_.DisableMaterialCopiesForTesting();
-  }
-  // Test seam: the next n frames find the field-grid targets impossible to make.
-  void FailFieldGridForTesting(int n) { grid_.FailNextForTesting(n); }
-  // Test seam: replaces the reveal fragment text (a broken one proves the fallback).
-  void SetRevealFragmentForTesting(const char* text) { reveal_.OverrideFragmentForTesting(text); }
-  // Test seams: replace the physics or inertia low-pass fragment text (a broken one fails GL initialisation).
-  void SetPhysicsFragmentForTesting(const char* text) { physics_.OverrideFragmentForTesting(text); }
-  void SetInertiaFragmentForTesting(const char* text) { inertia_.OverrideFragmentForTesting(text); }
-  // Test seams: replace a debris program's text (a probe that shows the piece
-  // state, or a broken one); make the nth debris target creation from now fail.
-  void SetDebrisRenderFragmentForTesting(std::string text) { debris_.OverrideRenderFragmentForTesting(std::move(text)); }
-  void SetDebrisSimulationFragmentForTesting(std::string text) {
-    debris_.OverrideSimulationFragmentForTesting(std::move(text));
-  }
-  void FailDebrisTargetForTesting(int nth) { debris_.FailTargetCreationForTesting(nth); }
-
-  // How often each fast path ran, for tests that compare it with the
-  // straightforward one: frames whose main pass bound a copy of the main
-  // program, physics steps that drew and read the pre-pass targets, debris
-  // render passes drawn with the copy built for their material.
-  struct FastPathCounts {
-    uint32_t mainCopy = 0, physicsPrePass = 0, debrisMaterialCopy = 0;
-  };
-  FastPathCounts FastPathCountsForTesting() const {
-    return {mainCopyDraws_, physics_.PrePassSteps(), debris_.MaterialCopyFrames()};
-  }
-  // What the last frame drew, for tests that replay it with every program
-  // ready: where the main pass drew (direct, scaled target, debris target) and
-  // the debris material row (-1: no debris), and whether the reveal ran.
-  struct FrameLook {
-    int mainTarget = 0, debrisRow = -1;
-    bool revealRan = false;
-  };
-  FrameLook FrameLookForTesting() const { return {lastMainTarget_, debris_.DrawnRow(), lastRevealRan_}; }
-  // Frames drawn as while the blit, or the reveal's programs, build, for the same replays.
-  void HoldBlitForTesting(bool on) { scaled_.HoldForTesting(on); }
-  void HoldRevealForTesting(bool on) { reveal_.HoldForTesting(on); }
 
  private:
+  // The test-only subclass (tests/fixtures/FXBaseTestSeams.h) that reaches the
+  // passes' seams; no effect of the family sees them.
+  friend class FXBaseTestSeams;
+
   void AddFrameworkParameters(bool studio3D, int kind);
 
   // The frame's stages, in order (framework/FrameRender.cpp). Each timer slot
