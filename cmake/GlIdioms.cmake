@@ -47,7 +47,8 @@ set(questions_allowed
   ffgl/GlShader.cpp           # a program's status and log at link
   ffgl/PendingProgram.cpp     # the background build's completion, status and log
   ffgl/UniformTable.cpp       # a linked program's uniforms, read once
-  ffgl/ProgramBuilder.cpp     # the host's framebuffer and input formats, learnt once
+  ffgl/HostFormats.cpp        # the host's framebuffer and input formats, learnt once
+  ffgl/FirstDraw.cpp          # a look-alike's storage and completeness, before its warm-up
   ffgl/OwnGlErrors.cpp        # the error flags, only after a call of ours the driver refused
   ffgl/ScreenQuad.cpp         # the bindings the quad's set-up puts back
   pipeline/InputTexture.cpp   # the frame's input check

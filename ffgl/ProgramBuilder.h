@@ -28,49 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ffgl/FirstDraw.h"
+#include "ffgl/HostFormats.h"
 #include "ffgl/PendingProgram.h"
 
 namespace ffglex {
-
-class ScreenQuad;
-
-// A target format that stands for the host's framebuffer, whatever its format.
-inline constexpr uint32_t kHostFramebufferFormat = 0;
-
-// What a program's real draws bind: the colour format of the target and the
-// format and size of the texture each sampler reads, on the unit it reads it
-// from. Drivers key the code they generate on these (the software renderer
-// also on whether a side is a power of two and on which units hold nothing),
-// so the first draw on a small look-alike makes the code the real draw uses.
-struct DrawShape {
-  struct Input {
-    std::string sampler;
-    uint32_t format;  // 0: nothing bound, the sampler left as linked (unit 0)
-    int32_t width, height;
-    int32_t unit = -1;  // -1: the next unit in the program's order
-    // Some real draws bind the host's input texture here instead (a pass
-    // reading the input as it is when it is not smoothed): warmed with both.
-    bool orHostInput = false;
-  };
-  uint32_t targetFormat = 0x8058;  // GL_RGBA8; kHostFramebufferFormat: the host's
-  // A second destination format some real draws use (0: none), warmed too
-  // when it differs from the first.
-  uint32_t otherTargetFormat = 0;
-  std::vector<Input> inputs;       // samplers not listed read GL_RGBA8
-  // Samplers not listed are left as linked, as the real draw leaves them,
-  // rather than given a GL_RGBA8 look-alike of their own.
-  bool onlyListed = false;
-};
-
-// What the host draws into and hands in, as warm-ups stand in for them: the
-// colour format and sample count of its framebuffer, and its input texture's
-// format and size (a look-alike keeps whether a side is a power of two).
-struct HostFormats {
-  uint32_t framebuffer = 0x8058;  // GL_RGBA8
-  int32_t samples = 0;            // 0 or 1: one sample
-  uint32_t input = 0x8058;
-  int32_t inputWidth = 0, inputHeight = 0;  // 0: not known
-};
 
 class ProgramBuilder {
  public:
