@@ -9,7 +9,7 @@
 #
 #   scripts/mutation-sample.sh [--list FILE] [--build DIR] [--filter REGEX]
 #                              [--targets "T1 T2 ..."] [--only N[,N...]]
-#                              [--random N --seed S] [--jobs J]
+#                              [--random N --seed S [--share K/M]] [--jobs J]
 #
 # --filter runs only the CTest tests matching REGEX (default: every Linux
 # test; the Windows tests are always left out, as is the browser test, which
@@ -28,7 +28,9 @@
 # drawn list is kept as BUILD/mutation-sample/random-S.list (replay some with
 # --list and --only). A survivor found in scripts/mutation-equivalent.list is
 # "equivalent after a look", with the reason given there. The report ends
-# with a table per folder.
+# with a table per folder. --share K/M splits a drawn run over M work trees
+# (each with its own build): this one tries every M-th mutant from the K-th
+# and stops when it has built N/M of them (rounded up).
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +43,7 @@ only=""
 random_n=""
 seed=""
 jobs=2
+share_k=1 share_m=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --list) list=$2; shift 2 ;;
@@ -51,13 +54,17 @@ while [ $# -gt 0 ]; do
     --random) random_n=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
+    --share) share_k=${2%/*} share_m=${2#*/}; shift 2 ;;
+    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
     *) echo "mutation-sample: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 if [ -n "$random_n" ] || [ -n "$seed" ]; then
   [[ "$random_n" =~ ^[1-9][0-9]*$ ]] || { echo "mutation-sample: --random needs a count above 0" >&2; exit 2; }
   [[ "$seed" =~ ^[0-9]+$ ]] || { echo "mutation-sample: --random needs --seed with a whole number" >&2; exit 2; }
+fi
+if ! [[ "$share_k" =~ ^[1-9][0-9]*$ && "$share_m" =~ ^[1-9][0-9]*$ ]] || [ "$share_k" -gt "$share_m" ]; then
+  echo "mutation-sample: --share needs K/M with 1 <= K <= M" >&2; exit 2
 fi
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "mutation-sample: --jobs needs a count above 0" >&2; exit 2; }
 
@@ -130,7 +137,8 @@ for ((i = 0; i < ${#fields[@]}; i += 6)); do
   file=${fields[i]} text=${fields[i + 1]} replace=${fields[i + 2]} breaks=${fields[i + 3]}
   at=${fields[i + 4]} why=${fields[i + 5]}
   if [ -n "$only" ] && ! [[ ",$only," == *",$n,"* ]]; then continue; fi
-  if [ -n "$random_n" ] && [ "$built" -ge "$random_n" ]; then break; fi
+  if [ $(((n - 1) % share_m)) -ne $((share_k - 1)) ]; then continue; fi
+  if [ -n "$random_n" ] && [ "$built" -ge $(((random_n + share_m - 1) / share_m)) ]; then break; fi
   folder=$(dirname "$file")
   [ "$folder" = framework/shaders ] || folder=${file%%/*}
   start=$(date +%s)
