@@ -238,6 +238,36 @@ TEST_F(PreludeProbe, HashesAndNoiseStayInTheirRanges) {
   }
 }
 
+// The octaves written out as their definition gives them: amplitude 0.5, halved
+// each octave, the point moved between octaves, the sum normalised. A range check
+// passes a wrong amplitude or step; this compares the value itself.
+TEST_F(PreludeProbe, FractalNoiseIsTheSumOfItsOctaves) {
+  const std::string main = std::string(kSweepPoints) +
+                           "float fbm2Octaves(vec2 p) {\n"
+                           "  float s = 0.0, a = 0.5;\n"
+                           "  for (int k = 0; k < 5; ++k) { s += a * vnoise(p); p = rot2(0.5) * p * 2.03 + vec2(11.7); a = a / 2.0; }\n"
+                           "  return s / (0.5 + 0.25 + 0.125 + 0.0625 + 0.03125);\n"
+                           "}\n"
+                           "float fbm3Octaves(vec3 p) {\n"
+                           "  float s = 0.0, a = 0.5;\n"
+                           "  for (int k = 0; k < 4; ++k) { s += a * snoise(p); p = p * 2.02 + vec3(5.1, 1.7, 9.3); a = a / 2.0; }\n"
+                           "  return 0.5 + 0.5 * s / (0.5 + 0.25 + 0.125 + 0.0625);\n"
+                           "}\n"
+                           "void main() {\n"
+                           "  vec2 p = sweepPoint(int(gl_FragCoord.x) % 4);\n"
+                           "  vec3 q = vec3(p, p.y * 0.7);\n"
+                           "  fragColor = vec4(fbm2(p), fbm2Octaves(p), fbm3(q), fbm3Octaves(q));\n"
+                           "}\n";
+  std::vector<Rgba> out;
+  std::string log;
+  ASSERT_TRUE(probe_->Run(main, 64, DefaultSetup(), &out, &log)) << log;
+  for (size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "pixel " << i);
+    EXPECT_NEAR(out[i][0], out[i][1], 1e-5f) << "fbm2";
+    EXPECT_NEAR(out[i][2], out[i][3], 1e-5f) << "fbm3";
+  }
+}
+
 TEST_F(PreludeProbe, Hash32IsNotAnExtendedHash22) {
   // hash32 mixes with the yxz swizzle, so its first two components must not
   // repeat hash22 of the same point.
