@@ -92,8 +92,11 @@ restore() {
     mutated=""
   fi
 }
+# The trap may run inside a step whose output goes to a log: it speaks on the
+# standard error the script started with, kept as descriptor 3.
+exec 3>&2
 trap 'restore' EXIT
-trap 'echo "mutation-sample: interrupted; ${mutated:-nothing} restored" >&2; restore; exit 130' INT TERM HUP
+trap 'echo "mutation-sample: interrupted; ${mutated:-nothing} restored" >&3; restore; exit 130' INT TERM HUP
 
 build_tree() {
   if [ -n "$targets" ]; then
