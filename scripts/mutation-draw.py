@@ -5,7 +5,8 @@ Every place where one of a fixed set of rules applies is a candidate; a seed
 shuffles them and the first COUNT are written as blocks of the sampler's list
 format (file, line, rule, text, replace, breaks). The same seed over the same
 tree draws the same mutants, in the same order. Comments, string texts that
-are not shader code, preprocessor lines and logging lines are never touched;
+are not shader code, preprocessor lines, logging lines and the helpers of an
+effect's text that the text never calls are never touched;
 whatever else the compiler rejects the sampler reports as "not built".
 
   mutation-draw.py --seed S --count N [--root DIR] [--stats]
@@ -301,6 +302,47 @@ def drop_site(line, mask):
     return "drop", lead, len(line.rstrip()), "{}", f"'{stripped[:60]}' dropped"
 
 
+GLSL_FUNCTION = re.compile(r"^[ \t]*(?:float|int|bool|void|[iu]?vec[234]|mat[234])\s+([A-Za-z_]\w*)\s*\(", re.M)
+
+
+def dead_helper_lines(text, mask):
+    """Line numbers of an effect text's helpers that the text never calls: no
+    slip there can reach a picture."""
+    shader_only = "".join(ch if m == "g" or ch == "\n" else " " for ch, m in zip(text, mask))
+    dead = set()
+    while True:  # a helper called only from dead helpers is dead too
+        more = dead_pass(text, shader_only, dead)
+        if not more:
+            return dead
+        dead |= more
+
+
+def dead_pass(text, shader_only, dead):
+    lines = shader_only.split("\n")
+    live = "\n".join(" " if n + 1 in dead else l for n, l in enumerate(lines))
+    found = set()
+    for mo in GLSL_FUNCTION.finditer(shader_only):
+        if text.count("\n", 0, mo.start()) + 1 in dead:
+            continue
+        name = mo.group(1)
+        if name == "main" or len(re.findall(r"\b%s\s*\(" % re.escape(name), live)) > 1:
+            continue
+        open_at = shader_only.find("{", mo.end())
+        depth, j = 0, open_at
+        while 0 <= j < len(shader_only):
+            if shader_only[j] == "{":
+                depth += 1
+            elif shader_only[j] == "}":
+                depth -= 1
+                if depth == 0:
+                    break
+            j += 1
+        first = text.count("\n", 0, mo.start()) + 1
+        last = text.count("\n", 0, j) + 1
+        found.update(range(first, last + 1))
+    return found
+
+
 def candidates(root):
     out = []
     for folder in FOLDERS:
@@ -312,10 +354,15 @@ def candidates(root):
                 text = open(os.path.join(root, path), encoding="utf-8").read()
                 shader = is_shader_file(path)
                 mask = mask_text(text, shader)
+                # An effect's own text (under plugin/) may carry helpers its main
+                # does not call; the shared texts' functions serve every effect.
+                dead = dead_helper_lines(text, mask) if shader and path.startswith("plugin/") else set()
                 pos = 0
                 for number, line in enumerate(text.split("\n"), 1):
                     lmask = mask[pos:pos + len(line)]
                     pos += len(line) + 1
+                    if number in dead:
+                        continue
                     if not line.strip() or LOGGING.search(line) or SKIP_LINE.search(line):
                         continue
                     if all(c == " " for c in lmask):
