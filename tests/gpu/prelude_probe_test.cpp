@@ -102,28 +102,35 @@ TEST_F(PreludeProbe, SrcRGBUnpremultipliesOnlyAboveTinyAlpha) {
 }
 
 TEST_F(PreludeProbe, MaskAtFollowsScopeAndMaskSource) {
-  // Opaque white, opaque black, half-covered bright grey, transparent.
+  // Opaque white, opaque black, half-covered bright grey, transparent; then the
+  // same grey covered just above the tiny-alpha bound of 1e-4, which still counts
+  // as covered, and three transparent texels.
   struct Row {
     float scope, maskSource;
-    Rgba want;  // mask at the four texels
+    Rgba want;    // mask at the first four texels
+    float faint;  // mask at the barely covered grey
   };
+  constexpr float kFaint = 1.05e-4f;
   const Row rows[] = {
-      {0, 0, {1, 1, 1, 1}},      // full frame
-      {1, 0, {1, 1, 0.5f, 0}},   // alpha
-      {1, 1, {1, 0, 1, 0}},      // luma key at 0.12
-      {1, 2, {1, 1, 1, 1}},      // mode 2
+      {0, 0, {1, 1, 1, 1}, 1},          // full frame
+      {1, 0, {1, 1, 0.5f, 0}, kFaint},  // alpha
+      {1, 1, {1, 0, 1, 0}, 1},          // luma key at 0.12
+      {1, 2, {1, 1, 1, 1}, 1},          // mode 2
   };
   for (const Row& row : rows) {
     ProbeSetup setup = DefaultSetup();
+    const float g = 0.4f * kFaint;
     setup.textures["inputTexture"] =
-        Texture::FromTexels(4, 1, {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.4f, 0.4f, 0.4f, 0.5f}, {0, 0, 0, 0}});
+        Texture::FromTexels(8, 1, {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.4f, 0.4f, 0.4f, 0.5f}, {0, 0, 0, 0},
+                                   {g, g, g, kFaint}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
     setup.floats["Scope"] = row.scope;
     setup.floats["Mask_Source"] = row.maskSource;
     setup.floats["Luma_Key"] = 0.12f;
     SCOPED_TRACE("Scope " + std::to_string(row.scope) + " Mask_Source " + std::to_string(row.maskSource));
-    Check({{"vec4(maskAt(vec2(0.125, 0.5)), maskAt(vec2(0.375, 0.5)), maskAt(vec2(0.625, 0.5)), "
-            "maskAt(vec2(0.875, 0.5)))",
-            row.want}},
+    Check({{"vec4(maskAt(vec2(0.0625, 0.5)), maskAt(vec2(0.1875, 0.5)), maskAt(vec2(0.3125, 0.5)), "
+            "maskAt(vec2(0.4375, 0.5)))",
+            row.want},
+           {"vec4(maskAt(vec2(0.5625, 0.5)))", {row.faint, row.faint, row.faint, row.faint}, 1e-6f}},
           setup);
   }
 }
