@@ -45,7 +45,7 @@ TEST(DebrisMaterialChoice, ContactValuesStayWithinZeroToOne) {
     float in, want;
   };
   for (const Case& c : {Case{0.3f, 0.3f}, Case{-2.0f, 0.0f}, Case{7.0f, 1.0f}, Case{kNaN, 1.0f}, Case{kInf, 1.0f},
-                        Case{-kInf, 1.0f}}) {
+                        Case{-kInf, 1.0f}, Case{0.0f, 0.0f}, Case{0.95f, 0.95f}, Case{1.0f, 1.0f}}) {  // at and near the ends
     EXPECT_EQ(zyk::DebrisCollideValue(c.in), c.want) << c.in;
     EXPECT_EQ(zyk::DebrisGroundValue(c.in), c.want) << c.in;
   }

@@ -102,28 +102,35 @@ TEST_F(PreludeProbe, SrcRGBUnpremultipliesOnlyAboveTinyAlpha) {
 }
 
 TEST_F(PreludeProbe, MaskAtFollowsScopeAndMaskSource) {
-  // Opaque white, opaque black, half-covered bright grey, transparent.
+  // Opaque white, opaque black, half-covered bright grey, transparent; then the
+  // same grey covered just above the tiny-alpha bound of 1e-4, which still counts
+  // as covered, and three transparent texels.
   struct Row {
     float scope, maskSource;
-    Rgba want;  // mask at the four texels
+    Rgba want;    // mask at the first four texels
+    float faint;  // mask at the barely covered grey
   };
+  constexpr float kFaint = 1.05e-4f;
   const Row rows[] = {
-      {0, 0, {1, 1, 1, 1}},      // full frame
-      {1, 0, {1, 1, 0.5f, 0}},   // alpha
-      {1, 1, {1, 0, 1, 0}},      // luma key at 0.12
-      {1, 2, {1, 1, 1, 1}},      // mode 2
+      {0, 0, {1, 1, 1, 1}, 1},          // full frame
+      {1, 0, {1, 1, 0.5f, 0}, kFaint},  // alpha
+      {1, 1, {1, 0, 1, 0}, 1},          // luma key at 0.12
+      {1, 2, {1, 1, 1, 1}, 1},          // mode 2
   };
   for (const Row& row : rows) {
     ProbeSetup setup = DefaultSetup();
+    const float g = 0.4f * kFaint;
     setup.textures["inputTexture"] =
-        Texture::FromTexels(4, 1, {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.4f, 0.4f, 0.4f, 0.5f}, {0, 0, 0, 0}});
+        Texture::FromTexels(8, 1, {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.4f, 0.4f, 0.4f, 0.5f}, {0, 0, 0, 0},
+                                   {g, g, g, kFaint}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
     setup.floats["Scope"] = row.scope;
     setup.floats["Mask_Source"] = row.maskSource;
     setup.floats["Luma_Key"] = 0.12f;
     SCOPED_TRACE("Scope " + std::to_string(row.scope) + " Mask_Source " + std::to_string(row.maskSource));
-    Check({{"vec4(maskAt(vec2(0.125, 0.5)), maskAt(vec2(0.375, 0.5)), maskAt(vec2(0.625, 0.5)), "
-            "maskAt(vec2(0.875, 0.5)))",
-            row.want}},
+    Check({{"vec4(maskAt(vec2(0.0625, 0.5)), maskAt(vec2(0.1875, 0.5)), maskAt(vec2(0.3125, 0.5)), "
+            "maskAt(vec2(0.4375, 0.5)))",
+            row.want},
+           {"vec4(maskAt(vec2(0.5625, 0.5)))", {row.faint, row.faint, row.faint, row.faint}, 1e-6f}},
           setup);
   }
 }
@@ -235,6 +242,36 @@ TEST_F(PreludeProbe, HashesAndNoiseStayInTheirRanges) {
     EXPECT_LE(r.hi, row.hi);
     EXPECT_LT(r.lo, row.spreadBelow) << "the sweep should cover the range";
     EXPECT_GT(r.hi, row.spreadAbove) << "the sweep should cover the range";
+  }
+}
+
+// The octaves written out as their definition gives them: amplitude 0.5, halved
+// each octave, the point moved between octaves, the sum normalised. A range check
+// passes a wrong amplitude or step; this compares the value itself.
+TEST_F(PreludeProbe, FractalNoiseIsTheSumOfItsOctaves) {
+  const std::string main = std::string(kSweepPoints) +
+                           "float fbm2Octaves(vec2 p) {\n"
+                           "  float s = 0.0, a = 0.5;\n"
+                           "  for (int k = 0; k < 5; ++k) { s += a * vnoise(p); p = rot2(0.5) * p * 2.03 + vec2(11.7); a = a / 2.0; }\n"
+                           "  return s / (0.5 + 0.25 + 0.125 + 0.0625 + 0.03125);\n"
+                           "}\n"
+                           "float fbm3Octaves(vec3 p) {\n"
+                           "  float s = 0.0, a = 0.5;\n"
+                           "  for (int k = 0; k < 4; ++k) { s += a * snoise(p); p = p * 2.02 + vec3(5.1, 1.7, 9.3); a = a / 2.0; }\n"
+                           "  return 0.5 + 0.5 * s / (0.5 + 0.25 + 0.125 + 0.0625);\n"
+                           "}\n"
+                           "void main() {\n"
+                           "  vec2 p = sweepPoint(int(gl_FragCoord.x) % 4);\n"
+                           "  vec3 q = vec3(p, p.y * 0.7);\n"
+                           "  fragColor = vec4(fbm2(p), fbm2Octaves(p), fbm3(q), fbm3Octaves(q));\n"
+                           "}\n";
+  std::vector<Rgba> out;
+  std::string log;
+  ASSERT_TRUE(probe_->Run(main, 64, DefaultSetup(), &out, &log)) << log;
+  for (size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "pixel " << i);
+    EXPECT_NEAR(out[i][0], out[i][1], 1e-5f) << "fbm2";
+    EXPECT_NEAR(out[i][2], out[i][3], 1e-5f) << "fbm3";
   }
 }
 

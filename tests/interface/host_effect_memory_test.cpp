@@ -215,6 +215,30 @@ TEST(State, IterationsPingPongWithoutExtraTargets) {
   EXPECT_EQ(made[1], made[0]);
 }
 
+// Width and height kept apart: on a square viewport a pass that swaps or
+// repeats one of them looks right.
+TEST(State, ThePassSeesTheViewportAndItsOwnTexels) {
+  struct Row {
+    const char* memory;
+    int vw, vh, sw, sh;
+  };
+  for (const Row& r : {Row{"state=1", 32, 16, 32, 16}, Row{"state=0.5", 64, 36, 32, 18},
+                       Row{"state=1", 24, 40, 24, 40}}) {
+    SCOPED_TRACE(::testing::Message() << r.memory << " at " << r.vw << " x " << r.vh);
+    auto lib = LoadMemoryFixture("memory-state-seen", r.memory);
+    FrameHarness h(*lib, r.vw, r.vh);
+    ASSERT_TRUE(h.ok());
+    auto in = h.Upload(Red(8, 8, 0.5f));
+    ASSERT_EQ(h.Process(in, 0.25), FF_SUCCESS);
+    const Picture out = h.Read();
+    const float* o = out.At(r.vw / 2, r.vh / 2);
+    EXPECT_NEAR(o[0] * 4096.0f, r.vw, 0.01f) << "resolution.x: the viewport's width";
+    EXPECT_NEAR(o[1] * 4096.0f, r.vh, 0.01f) << "resolution.y: the viewport's height";
+    EXPECT_NEAR(o[2] * 4096.0f, r.sw, 0.01f) << "1 / stateTexel.x: the state's width";
+    EXPECT_NEAR(o[3] * 4096.0f, r.sh, 0.01f) << "1 / stateTexel.y: the state's height";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Pre-pass.
 

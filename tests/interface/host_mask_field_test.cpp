@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "host/GlObjectCensus.h"
@@ -165,16 +166,29 @@ class EdgeSmoothing : public ::testing::Test {
   double t_ = 1.0;
 };
 
-TEST_F(EdgeSmoothing, SmallAlphaStepsFollowTwentyEightPercentPerFrame) {
-  AlphaAfter(0.5f, 4);  // past the warm-up at a steady 60 frames per second
-  // 1 - (0.9 * 0.8)^(60/60) = 0.28; the copy is 8-bit.
-  float p = AlphaAfter(0.5f);
-  EXPECT_NEAR(p, 0.5f, 1.0f / 255);
-  for (int i = 0; i < 3; ++i) {
-    const float want = p + 0.28f * (0.55f - p);
-    const float got = AlphaAfter(0.55f);
-    EXPECT_NEAR(got, want, 1.0f / 255) << "frame " << i;
-    p = got;
+TEST_F(EdgeSmoothing, SmallAlphaStepsFollowTheRateOfEdgeSmooth) {
+  // At a steady 60 frames per second the rate is 1 - (0.9 Edge_Smooth)^(60/60),
+  // Edge_Smooth held to 0..1; the copy is 8-bit. Each step stays below 0.1, where
+  // the rate alone moves alpha.
+  struct Row {
+    float edgeSmooth, rate, to;
+  };
+  for (const Row& row : {Row{0.8f, 0.28f, 0.55f}, Row{0.5f, 0.55f, 0.55f},
+                         Row{1.0f, 0.1f, 0.59f}}) {  // the top of the band, where the hold starts
+    SCOPED_TRACE(::testing::Message() << "Edge_Smooth " << row.edgeSmooth);
+    h_ = std::make_unique<FrameHarness>(*lib_, 64, 36);
+    ASSERT_TRUE(h_->ok());
+    h_->Set("Scope", 1.0f);
+    h_->Set("Edge_Smooth", row.edgeSmooth);
+    AlphaAfter(0.5f, 4);  // past the warm-up
+    float p = AlphaAfter(0.5f);
+    EXPECT_NEAR(p, 0.5f, 1.0f / 255);
+    for (int i = 0; i < 3; ++i) {
+      const float want = p + row.rate * (row.to - p);
+      const float got = AlphaAfter(row.to);
+      EXPECT_NEAR(got, want, 1.0f / 255) << "frame " << i;
+      p = got;
+    }
   }
 }
 
