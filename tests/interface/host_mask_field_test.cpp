@@ -241,7 +241,8 @@ TEST_F(EdgeSmoothing, PixelsFadingFromPartCoverageKeepTheirStraightColour) {
     // Opaque first: the steps down to the first alpha (0.45 or more) then pass at once.
     RunFrames(*h_, Flat(64, 36, 0.5f, 0.5f, 0.5f, 1.0f), 1, &t_);
     RunFrames(*h_, flat(c.before), 2, &t_);
-    const float* o = RunFrames(*h_, flat(c.now), 1, &t_).At(32, 18);
+    const Picture out = RunFrames(*h_, flat(c.now), 1, &t_);
+    const float* o = out.At(32, 18);
     // The copy is 8-bit: each premultiplied value within half a step, so the
     // straight colour within a step over alpha.
     const float q = 1.0f / 255;
