@@ -158,7 +158,10 @@ gif() {  # gif NAME PNG...: the stills as a GIF's frames
   shift
   mkdir -p "$scratch/$name.d"
   for f in "$@"; do cp "$scratch/$f.png" "$scratch/$name.d/$(printf '%02d' "$i").png"; i=$((i + 1)); done
-  ffmpeg -v error -nostdin -y -framerate 15 -i "$scratch/$name.d/%02d.png" -loop 0 "$scratch/$name.gif"
+  # One palette and no dithering, as the script's loops, so that the grey stays one grey.
+  ffmpeg -v error -nostdin -y -framerate 15 -i "$scratch/$name.d/%02d.png" \
+    -vf "split[a][b];[a]palettegen=max_colors=32:stats_mode=full[p];[b][p]paletteuse=dither=none" \
+    -loop 0 "$scratch/$name.gif"
 }
 gif loop base base base
 gif loop-bad base three base
