@@ -3,7 +3,7 @@
 # is one setting's frame at 1920x1080 as a multiple of the default frame, all
 # measured by this one run, so that no two figures come from different days or
 # builds; the last rows do the same at 3840x2160, against the default frame at
-# that size (where Inertia switches to its once-per-frame version). Prints a
+# that size (above 4 million pixels Inertia takes another path). Prints a
 # Markdown table to paste into the guide, then the raw times.
 #
 #   scripts/guide-costs.sh [--bench PATH] [--frames N]
