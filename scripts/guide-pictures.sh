@@ -6,8 +6,12 @@
 # time. Everything is rendered at 15 frames a second on the renderer's
 # repeatable host clock, so the same build gives the same bytes every time.
 #
-#   scripts/guide-pictures.sh [--only NAME,NAME...] [--render PATH --plugin PATH] [OUT_DIR]
+#   scripts/guide-pictures.sh [--only NAME,NAME...] [--check] [--render PATH --plugin PATH] [OUT_DIR]
 #     OUT_DIR        where the pictures go (default docs/guide)
+#     --check        make them in a scratch folder (or OUT_DIR) and compare each with
+#                    the one in docs/guide (scripts/picture-difference.py: the same
+#                    bytes, or on another processor at most 1 % of each frame's
+#                    pixels changed); fails when one differs more or is not there
 #     --only NAMES   only these pictures: parameter names (Threshold, Motion_Sens ...),
 #                    recipe names (recipe-heavy-relief ...) or checks without a
 #                    picture (nothing-without-material ...), comma-separated
@@ -23,7 +27,11 @@
 # the share of pixels that change between every two of them are printed; a strip
 # whose tiles differ by less than 1/255 (unless the guide says why they are
 # alike), or whose shares contradict what the guide says of it, is not written
-# and the run fails. Needs ffmpeg and python3.
+# and the run fails. Besides the two scenes, "still" is one frame of fullframe
+# (1.0 s, as the plug-in passes it through at Mix 0 and Inertia 0) held still:
+# what changes there is the effect's own clock. In a strip or loop a tile may
+# take another scene with the item scene=NAME, and another cut with cut=X,Y,SIDE
+# (or cut=figure, the square around the figure). Needs ffmpeg and python3.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -34,6 +42,7 @@ source "$root/scripts/lib/build-targets.sh"
 unset CROP CUT REF SAME CLAIM SIZE BPM BEATS NO_PICTURE
 
 only=""
+check=""
 render=""
 plugin=""
 out=""
@@ -42,7 +51,8 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || { echo "guide-pictures: --only needs names" >&2; exit 2; }; only="$2"; shift 2 ;;
     --render) [ $# -ge 2 ] || { echo "guide-pictures: --render needs a path" >&2; exit 2; }; render="$2"; shift 2 ;;
     --plugin) [ $# -ge 2 ] || { echo "guide-pictures: --plugin needs a path" >&2; exit 2; }; plugin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --check) check=1; shift ;;
+    -h|--help) sed -n '2,34p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "guide-pictures: unknown option '$1' (see --help)" >&2; exit 2 ;;
     *) [ -z "$out" ] || { echo "guide-pictures: one output folder only" >&2; exit 2; }; out="$1"; shift ;;
   esac
@@ -60,8 +70,7 @@ else
   render="$root/$build/tools/render/zyki-render"
   plugin="$root/$build/Zyki_Tessaglide.so"
 fi
-out="${out:-$root/docs/guide}"
-mkdir -p "$out"
+committed="$root/docs/guide"
 
 # 15 frames a second: the slowest rate at which the physics still runs in real time.
 fps=15
@@ -73,6 +82,9 @@ ground='#3c4660'
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+if [ -n "$check" ]; then out="${out:-$work/check}"; fi
+out="${out:-$committed}"
+mkdir -p "$out"
 # GUIDE_RUNS_DIR keeps the renders for a later run that retouches a few pictures;
 # they belong to the build that made them, so empty it when the plug-in changes.
 runs="${GUIDE_RUNS_DIR:-$work/runs}"
@@ -90,20 +102,33 @@ file_name() {  # Motion_Sens -> motion-sens
   echo "$1" | tr '[:upper:]_ ' '[:lower:]--'
 }
 
+# still_input SIZE: prints the still input of that size, rendered the first time.
+still_input() {
+  local file="$runs/still-$1.png"
+  if [ ! -f "$file" ]; then
+    local dir
+    dir="$(SIZE="$1" run fullframe 16 Mix=0 Inertia=0)"
+    cp "$(frame_file "$dir" 15)" "$file.partial"
+    mv "$file.partial" "$file"
+  fi
+  echo "$file"
+}
+
 # run SCENE FRAMES SETTINGS...: renders once per distinct set of arguments into
 # a frame folder and prints the folder; SIZE overrides the render size, BPM the
 # host's tempo (the renderer's own 120 otherwise).
 run() {
   local scene="$1" frames="$2" size="${SIZE:-$render_size}"
   shift 2
-  local args=()
+  local args=() source=(--scene "$scene")
+  [ "$scene" != still ] || source=(--input "$(still_input "$size")")
   [ -z "${BPM:-}" ] || args+=(--bpm "$BPM")
   for s in "$@"; do [ -z "$s" ] || args+=(--set "$s"); done
   local key
   key="$(printf '%s\n' "$scene" "$frames" "$size" ${args[@]+"${args[@]}"} | md5sum | cut -c1-16)"
   local dir="$runs/$key"
   if [ ! -d "$dir" ]; then
-    "$render" --plugin "$plugin" --scene "$scene" --size "$size" --fps "$fps" --frames "$frames" \
+    "$render" --plugin "$plugin" "${source[@]}" --size "$size" --fps "$fps" --frames "$frames" \
       --background "$ground" --out "$dir.partial" --quiet ${args[@]+"${args[@]}"} > /dev/null
     mv "$dir.partial" "$dir"
   fi
@@ -125,6 +150,25 @@ crop_tile=216x216
 
 figure_x() {  # figure_x SECONDS: the figure's centre across the frame, 0..1 (its walk: 0.5 + 0.3 sin(2 pi t / 9))
   awk -v t="$1" 'BEGIN { printf "%.6f", 0.5 + 0.3 * sin(2 * 3.14159265 * t / 9) }'
+}
+
+# tile_items SCENE "COMMON;SETTINGS": splits a tile's items into the scene
+# (scene=NAME, else SCENE), the cut (cut=..., else $CUT) and the plug-in's
+# settings, in tile_scene, tile_cut and tile_settings.
+tile_items() {
+  local items=() item
+  tile_scene="$1"
+  tile_cut="${CUT:-}"
+  tile_settings=()
+  IFS=';' read -r -a items <<< "$2"
+  for item in ${items[@]+"${items[@]}"}; do
+    case "$item" in
+      scene=*) tile_scene="${item#scene=}" ;;
+      cut=figure) tile_cut="" ;;
+      cut=*) tile_cut="${item#cut=}" ;;
+      *) tile_settings+=("$item") ;;
+    esac
+  done
 }
 
 # cut_square IN OUT SECONDS [REF]: the square around the figure at SECONDS (or,
@@ -199,10 +243,10 @@ strip() {
   while [ $# -ge 2 ]; do
     local label="$1" settings="$2"
     shift 2
-    local dir list=()
-    IFS=';' read -r -a list <<< "$common;$settings"
-    dir="$(SIZE="$size" run "$scene" "$frames" ${list[@]+"${list[@]}"})"
-    tile_of "$dir" $((frames - 1)) "$tiles/$(printf '%02d' "$n").png"
+    local dir
+    tile_items "$scene" "$common;$settings"
+    dir="$(SIZE="$size" run "$tile_scene" "$frames" ${tile_settings[@]+"${tile_settings[@]}"})"
+    CUT="$tile_cut" tile_of "$dir" $((frames - 1)) "$tiles/$(printf '%02d' "$n").png"
     labels+="${labels:+|}$label"
     n=$((n + 1))
   done
@@ -262,9 +306,8 @@ loop() {
   while [ $# -ge 2 ]; do
     local label="$1" settings="$2"
     shift 2
-    local list=()
-    IFS=';' read -r -a list <<< "$common;$settings"
-    dirs+=("$(SIZE="$size" run "$scene" "$frames" ${list[@]+"${list[@]}"})")
+    tile_items "$scene" "$common;$settings"
+    dirs+=("$(SIZE="$size" run "$tile_scene" "$frames" ${tile_settings[@]+"${tile_settings[@]}"})")
     labels+="${labels:+|}$label"
     n=$((n + 1))
   done
@@ -327,8 +370,12 @@ loop Rate fullframe 31 1 "Block=0.15" \
 strip Invert fullframe 16 "" \
   "Invert off (default)" "" "Invert on" "Invert=true"
 # The relief follows the input's brightness: close in on the ball and the figure.
-CROP=1 CUT=0.8,0.46,0.5 CLAIM="1-3>20" strip Volume_3D fullframe 16 "" \
-  "Volume 3D 0 (default)" "" "0.5" "Volume_3D=0.5" "1" "Volume_3D=1"
+# The last two tiles are the keyed figure's body in Scope "Person", where the
+# subject is rounded into a dome; Inertia 0, so that no speckle hides its shading.
+CROP=1 CUT=0.8,0.46,0.5 CLAIM="1-3>20,4-5>5" strip Volume_3D fullframe 16 "" \
+  "Volume 3D 0 (default)" "" "0.5" "Volume_3D=0.5" "1" "Volume_3D=1" \
+  "0, figure, Person" "scene=figure;cut=0.69,0.5,0.5;Scope=Person;Inertia=0" \
+  "1, figure, Person" "scene=figure;cut=0.69,0.5,0.5;Scope=Person;Inertia=0;Volume_3D=1"
 strip Mix fullframe 16 "" \
   "Mix 0" "Mix=0" "0.5" "Mix=0.5" "1 (default)" ""
 
@@ -358,17 +405,21 @@ CROP=1 strip Ground figure 56 "Scope=Person;Material=Solid;Debris=1" \
 # lie: small pieces such as Digital's are hard to see in the whole figure.
 CROP=1 CUT=0.72,0.75,0.5 CLAIM="1-2>5,1-3>5,1-4>20" strip Material figure 52 "Scope=Person;Debris=1" \
   "None (default)" "" "Auto (Digital)" "Material=Auto" "Leaf Paper" "Material=Leaf Paper" "Gas Fire" "Material=Gas Fire"
-# At the landing (3.33 s), when the outline moves fastest while the figure is
-# whole in the picture; the last two tiles, in "Full Frame" without Studio 3D,
-# show that the analysis grid is steadied there too.
-CROP=1 CLAIM="1-3>10,2-3>5,4-5>1" strip Edge_Smooth figure 51 "Studio_3D=0.8" \
+# At the landing (3.33 s), when the outline moves fastest, close in on the body
+# (a square half the frame's height), where the steadied outline lags; the last
+# two tiles, in "Full Frame" without Studio 3D, show that the analysis grid is
+# steadied there too.
+CROP=1 CUT=0.72,0.6,0.5 CLAIM="1-3>20,2-3>20,4-5>5" strip Edge_Smooth figure 51 "Studio_3D=0.8" \
   "Edge Smooth 0" "Scope=Person;Edge_Smooth=0" "0.8 (default)" "Scope=Person" "1" "Scope=Person;Edge_Smooth=1" \
   "0, Full Frame" "Studio_3D=0;Edge_Smooth=0" "1, Full Frame" "Studio_3D=0;Edge_Smooth=1"
-CROP=1 REF=1 loop Inertia figure 60 42 "Amount=0;Mix=0.6" \
+# In Scope "Person" the body tracking follows the outline, so the whole figure
+# swings; the cut is the frame's whole height, so that the jump keeps its head.
+CROP=1 REF=1 CUT=0.68,0.5,1 CLAIM="1-3>5" loop Inertia figure 60 36 "Scope=Person;Amount=0;Mix=0.6" \
   "Inertia 0" "Inertia=0" "1 (default)" "" "2" "Inertia=2"
 # Mid-walk (1.0 s), far from any start or stop: the shift still moves with the
-# walk, and at Mix 0 the input it reads is shifted too.
-CROP=1 CLAIM="1-2>2,1-3>5,4-5>5" strip Inertia_Walk figure 16 "" \
+# walk, and at Mix 0 the input it reads is shifted too. In Scope "Person", where
+# it follows the outline, as in the loop above.
+CROP=1 CLAIM="1-2>5,1-3>10,4-5>5" strip Inertia_Walk figure 16 "Scope=Person" \
   "Inertia 0" "Inertia=0" "1 (default)" "" "2" "Inertia=2" "Mix 0, Inertia 0" "Mix=0;Inertia=0" \
   "Mix 0, Inertia 2" "Mix=0;Inertia=2"
 
@@ -388,8 +439,9 @@ CLAIM="1-2<0.1" SIZE="$tile_size" strip Render_Scale fullframe 16 "" \
 # One bar at 128 BPM: "Beat" at Rate 1 steps on the frame each beat arrives,
 # the free clock at three steps a second between the beats. (At its default
 # two steps a second it steps within a frame of 128 BPM's beats through the
-# first bar: its drift would not show in one bar.)
-BPM=128 BEATS=1 CLAIM="1-2>5" loop Sync fullframe 30 1 "Block=0.15" \
+# first bar: its drift would not show in one bar.) On the still input only the
+# steps change the picture.
+BPM=128 BEATS=1 CLAIM="1-2>5" loop Sync still 30 1 "Block=0.15" \
   "Free, Rate 3" "Rate=3" "Beat, Rate 1" "Sync=Beat;Rate=1"
 
 # ---------------------------------------------------------------- said without a picture
@@ -411,6 +463,14 @@ CLAIM="all<0.1" measure nothing-at-mix-0 fullframe 16 "Mix=0" \
   "Mix 0" "" "Threshold 0.2" "Threshold=0.2" "Invert, Block 0.3" "Invert=true;Block=0.3;Amount=1" \
   "Volume 3D 1" "Volume_3D=1"
 
+# Mix 0 is the input only where nothing moves: Inertia still shifts where the
+# input is read, so against Mix 0 with Inertia 0 (the input as it came) the
+# moving figure and landscape differ. So does Amount 0 from a plain key.
+CLAIM="1-2>1" measure mix-0-against-the-input fullframe 16 "Mix=0" \
+  "Mix 0" "" "Mix 0, Inertia 0" "Inertia=0"
+CLAIM="1-2>0.5" measure amount-0-against-a-plain-key fullframe 16 "Amount=0" \
+  "Amount 0" "" "Amount 0, Inertia 0" "Inertia=0"
+
 # ---------------------------------------------------------------- recipes
 recipe recipe-glitch-where-it-moves fullframe 31 "Motion_Mode=Motion;Amount=0.8;Block=0.12;Rate=6"
 CROP=1 recipe recipe-shattering-silhouette figure 56 "Scope=Person;Material=Solid;Debris=1;Amount=0.6;Block=0.05"
@@ -425,8 +485,27 @@ IFS=',' read -r -a asked <<< "$only"
 for name in ${asked[@]+"${asked[@]}"}; do
   case "$made" in *",$name,"*) ;; *) echo "guide-pictures: no picture is named '$name'" >&2; exit 2 ;; esac
 done
+differ=""
+if [ -n "$check" ]; then
+  for picture in "$out"/*; do
+    [ -f "$picture" ] || continue
+    name="${picture##*/}"
+    if [ ! -f "$committed/$name" ]; then
+      echo "guide-pictures: check: $name: not in docs/guide" >&2
+      differ+="${differ:+, }$name"
+      continue
+    fi
+    verdict="$(python3 "$root/scripts/picture-difference.py" "$committed/$name" "$picture")" ||
+      differ+="${differ:+, }$name"
+    echo "guide-pictures: check: $name: $verdict" >&2
+  done
+fi
 if [ -n "$refused" ]; then
   echo "guide-pictures: not written, their tiles look alike or contradict the guide: $refused" >&2
   exit 1
 fi
-echo "guide-pictures: written to $out" >&2
+if [ -n "$differ" ]; then
+  echo "guide-pictures: check: made now, these differ from docs/guide: $differ" >&2
+  exit 1
+fi
+echo "guide-pictures: written to $out${check:+, and as committed}" >&2

@@ -6,6 +6,14 @@
 # size, which the guide says, so that strip is let through. The checks that
 # refuse tiles a performer could not tell apart, and a strip that contradicts
 # what the guide says of it, are tried on made-up tiles.
+# Then the pictures committed in docs/guide must be what the script makes now
+# (--check): the whole set takes about half an hour on two cores, so a sample
+# of its kinds is made here: a strip of the whole frame (Threshold), close-ups
+# with tiles of both scenes (Volume 3D), the beat loop on the still input
+# (Sync), and two debris pictures, a strip and a loop (Ground, Debris);
+# ZYKI_GUIDE_PICTURES_ALL=1 checks every picture instead. The
+# comparison's tolerance, for another processor's arithmetic, is tried on
+# made-up pictures, and a committed picture that no longer matches fails.
 #   tools_guide_pictures.sh SOURCE_DIR RENDER PLUGIN
 set -euo pipefail
 src="$1" render="$2" plugin="$3"
@@ -104,4 +112,78 @@ status=0
   2> "$scratch/err" || status=$?
 [ "$status" = 2 ] || fail "--only Thresold gave exit status $status, expected 2"
 grep -q "no picture is named 'Thresold'" "$scratch/err" || fail "no reason given: $(cat "$scratch/err")"
-echo "guide pictures: 3 strips at their documented sizes; alike tiles and contradicted claims refused"
+
+# The committed pictures are what the script makes now, debris included.
+sample=Threshold,Volume_3D,Sync,Ground,Debris
+pictures="threshold.png volume-3d.png sync.gif ground.png debris.gif"
+only=(--only "$sample")
+if [ "${ZYKI_GUIDE_PICTURES_ALL:-}" = 1 ]; then
+  sample="every picture"
+  only=()
+  pictures="$(cd "$src/docs/guide" && echo *)"
+fi
+"$src/scripts/guide-pictures.sh" --check "${only[@]}" --render "$render" --plugin "$plugin" \
+  2> "$scratch/check.log" || fail "the committed pictures are not what the script makes now: $(grep -v '^[A-Z]' "$scratch/check.log")"
+for picture in $pictures; do
+  grep -q "^guide-pictures: check: $picture: \(identical\|not the same bytes.*within\)" "$scratch/check.log" ||
+    fail "$picture was not compared: $(grep check: "$scratch/check.log")"
+done
+
+# The tolerance: the same bytes, or at most 1 % of a frame's pixels moved by
+# more than 8/255. Made-up pictures of 20x10 pixels (200): two changed pixels
+# are 1 %, three are beyond; a change of 8/255 everywhere does not count.
+compare="$src/scripts/picture-difference.py"
+still() {  # still NAME COLOUR [DRAWBOX...]: a 20x10 PNG
+  local name="$1" colour="$2" filter="null"
+  shift 2
+  [ $# -eq 0 ] || filter="$(IFS=,; echo "$*")"
+  ffmpeg -v error -nostdin -y -f lavfi -i "color=c=$colour:s=20x10" -vf "$filter" -frames:v 1 "$scratch/$name.png"
+}
+still base 0x808080
+still two 0x808080 "drawbox=x=0:y=0:w=2:h=1:color=0xffffff:t=fill"
+still three 0x808080 "drawbox=x=0:y=0:w=3:h=1:color=0xffffff:t=fill"
+still faint 0x888888
+still wide 0x808080 "pad=22:10"
+python3 "$compare" "$scratch/base.png" "$scratch/base.png" | grep -q "^identical$" || fail "equal files not identical"
+python3 "$compare" "$scratch/base.png" "$scratch/two.png" > "$scratch/cmp" || fail "1 % changed was refused: $(cat "$scratch/cmp")"
+grep -q "at most 1.00 % .* within" "$scratch/cmp" || fail "wrong share: $(cat "$scratch/cmp")"
+python3 "$compare" "$scratch/base.png" "$scratch/faint.png" > "$scratch/cmp" || fail "a change of 8/255 was refused"
+grep -q "at most 0.00 %" "$scratch/cmp" || fail "a change of 8/255 counted: $(cat "$scratch/cmp")"
+if python3 "$compare" "$scratch/base.png" "$scratch/three.png" > "$scratch/cmp"; then fail "1.5 % changed was let through"; fi
+grep -q "at most 1.50 % .* beyond" "$scratch/cmp" || fail "wrong share: $(cat "$scratch/cmp")"
+if python3 "$compare" "$scratch/base.png" "$scratch/wide.png" > "$scratch/cmp"; then fail "another size was let through"; fi
+# A loop is compared frame by frame: one bad frame of three fails it, one frame less too.
+gif() {  # gif NAME PNG...: the stills as a GIF's frames
+  local name="$1" i=0
+  shift
+  mkdir -p "$scratch/$name.d"
+  for f in "$@"; do cp "$scratch/$f.png" "$scratch/$name.d/$(printf '%02d' "$i").png"; i=$((i + 1)); done
+  # One palette and no dithering, as the script's loops, so that the grey stays one grey.
+  ffmpeg -v error -nostdin -y -framerate 15 -i "$scratch/$name.d/%02d.png" \
+    -vf "split[a][b];[a]palettegen=max_colors=32:stats_mode=full[p];[b][p]paletteuse=dither=none" \
+    -loop 0 "$scratch/$name.gif"
+}
+gif loop base base base
+gif loop-bad base three base
+gif loop-short base base
+python3 "$compare" "$scratch/loop.gif" "$scratch/loop.gif" > /dev/null || fail "a loop against itself was refused"
+if python3 "$compare" "$scratch/loop.gif" "$scratch/loop-bad.gif" > "$scratch/cmp"; then fail "a bad frame was let through"; fi
+grep -q "(frame 2 of 3)" "$scratch/cmp" || fail "the bad frame was not named: $(cat "$scratch/cmp")"
+if python3 "$compare" "$scratch/loop.gif" "$scratch/loop-short.gif" > "$scratch/cmp"; then fail "a frame less was let through"; fi
+grep -q "2 frames, committed 3" "$scratch/cmp" || fail "no reason given: $(cat "$scratch/cmp")"
+
+# A committed picture that is not what the script makes fails the check: the
+# scripts and a committed folder with one picture spoilt, in a copy of the project.
+mkdir -p "$scratch/copy/docs"
+cp -r "$src/scripts" "$scratch/copy/"
+cp -r "$src/docs/guide" "$scratch/copy/docs/"
+ffmpeg -v error -nostdin -y -i "$src/docs/guide/invert.png" -vf "negate" "$scratch/copy/docs/guide/invert.png"
+status=0
+"$scratch/copy/scripts/guide-pictures.sh" --check --only Invert,Motion_Mode --render "$render" --plugin "$plugin" \
+  2> "$scratch/err" || status=$?
+[ "$status" = 1 ] || fail "a spoilt committed picture gave exit status $status, expected 1"
+grep -q "check: invert.png: .*beyond" "$scratch/err" || fail "no reason given: $(cat "$scratch/err")"
+grep -q "check: motion-mode.png: identical" "$scratch/err" || fail "the unspoilt one was not passed: $(cat "$scratch/err")"
+grep -q "these differ from docs/guide: invert.png$" "$scratch/err" || fail "no summary: $(cat "$scratch/err")"
+echo "guide pictures: 3 strips at their documented sizes; alike tiles and contradicted claims refused;" \
+  "$sample as committed; a spoilt picture refused"
