@@ -12,10 +12,12 @@ source scripts/lib/jobs.sh
 # shellcheck source=lib/compiler-cache.sh
 source scripts/lib/compiler-cache.sh
 
-# Tests run $jobs at a time, each with the software renderer on one thread: most
-# of a GL test is compiling programs and first draws, which run on one thread
-# anyway, and llvmpipe counts the machine's cores, not the ones we are given.
-export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
+# Tests run $jobs at a time, each with the software renderer drawing on the
+# test's own thread (LP_NUM_THREADS=0): most of a GL test is compiling programs
+# and first draws, which run on one thread anyway, llvmpipe counts the
+# machine's cores rather than the ones we are given, and handing each draw to a
+# rasterizer thread of its own costs about a tenth more on a busy machine.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 
 phases=()
 phase() {
