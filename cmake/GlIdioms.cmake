@@ -4,9 +4,10 @@
 #   objects    glGen*, glCreate*, glDelete*: only the GL owner (ffgl/GlObject.cpp),
 #              so every object has one owner that frees it
 #   bindings   glUseProgram, glBindFramebuffer, glBindRenderbuffer, glBindTexture,
-#              glActiveTexture, glViewport: only the draw path (ffgl/DrawPath.cpp) and the host
-#              call's guard (ffgl/HostGlState.h), so every binding is known and
-#              none has to be read back
+#              glActiveTexture, glViewport: only the draw path (ffgl/DrawPath.cpp, its
+#              binding steps ffgl/BindingSteps.h and set-up scopes ffgl/SetupBindings.cpp)
+#              and the host call's guard (ffgl/HostGlState.h), so every binding is
+#              known and none has to be read back
 #   locations  glGetUniformLocation: only where a linked program's table is read
 #              (ffgl/UniformTable.cpp), never in a frame
 #   building   glCompileShader, glLinkProgram: only the program (ffgl/GlShader.cpp),
@@ -31,7 +32,7 @@ set(rules objects bindings locations building drawing uniforms questions arrays)
 set(objects_pattern "(^|[^A-Za-z0-9_])gl(Gen|Create|Delete)[A-Z][A-Za-z]*[ \t]*\\(")
 set(objects_allowed ffgl/GlObject.cpp)
 set(bindings_pattern "(^|[^A-Za-z0-9_])gl(UseProgram|BindFramebuffer|BindRenderbuffer|BindTexture|ActiveTexture|Viewport)[ \t]*\\(")
-set(bindings_allowed ffgl/DrawPath.cpp ffgl/HostGlState.h)
+set(bindings_allowed ffgl/DrawPath.cpp ffgl/BindingSteps.h ffgl/SetupBindings.cpp ffgl/HostGlState.h)
 set(locations_pattern "(^|[^A-Za-z0-9_])glGetUniformLocation[ \t]*\\(")
 set(locations_allowed ffgl/UniformTable.cpp)
 set(building_pattern "(^|[^A-Za-z0-9_])gl(CompileShader|LinkProgram)[ \t]*\\(")
@@ -43,7 +44,8 @@ set(uniforms_allowed ffgl/GlShader.cpp)
 set(questions_pattern "(^|[^A-Za-z0-9_])gl(Get[A-Z][A-Za-z]*|Is[A-Z][A-Za-z]*|CheckFramebufferStatus)[ \t]*\\(")
 set(questions_allowed
   ffgl/HostGlState.h          # the guard's one save of the host's state a call
-  ffgl/DrawPath.cpp           # the viewport at the save; bindings around set-up's storage
+  ffgl/DrawPath.cpp           # the viewport, outside a host call only
+  ffgl/SetupBindings.cpp      # bindings around set-up, outside a host call or once a call
   ffgl/GlShader.cpp           # a program's status and log at link
   ffgl/PendingProgram.cpp     # the background build's completion, status and log
   ffgl/UniformTable.cpp       # a linked program's uniforms, read once
@@ -59,7 +61,7 @@ set(questions_allowed
   platform/TextureSizeGl.cpp  # the input's size and format
   platform/GpuTimersWeb.cpp)  # the browser's stand-in for timer results
 set(arrays_pattern "(^|[^A-Za-z0-9_])gl(BindVertexArray|BindBuffer[A-Za-z]*)[ \t]*\\(")
-set(arrays_allowed ffgl/DrawPath.cpp ffgl/HostGlState.h ffgl/ScreenQuad.cpp)
+set(arrays_allowed ffgl/DrawPath.cpp ffgl/SetupBindings.cpp ffgl/HostGlState.h ffgl/ScreenQuad.cpp)
 # The functions that set GL up, where a program may be compiled: GL
 # initialisation and what it calls, the background builder's start, and the
 # fixture's broken-program seam. Listed, not guessed from a name.

@@ -7,7 +7,9 @@
 // its own guard, so it leaves the state as it found it.
 //
 // Every glUseProgram, glBindFramebuffer, glBindTexture, glActiveTexture and
-// glViewport of the plug-in is here or in the guard.
+// glViewport of the plug-in is here (with its binding steps, BindingSteps.h,
+// and the set-up scopes, SetupBindings.h) or in the guard. The record of what a
+// call has bound is KnownBindings.h.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "ffgl/HostStateGuard.h"
 #include "ffgl/KnownBindings.h"
 #include "ffgl/ScreenQuad.h"
+#include "ffgl/SetupBindings.h"
 
 namespace ffglex {
 
@@ -93,54 +96,5 @@ void UseHostFramebufferAndViewport();
 
 // Clears a framebuffer of ours, width x height, to transparent black.
 void ClearFramebuffer(uint32_t framebuffer, int32_t width, int32_t height);
-
-// A texture bound on the active unit for setting it up (its storage, its
-// sampling state), and the unit's known texture back when the scope ends.
-class TextureSetupBinding {
- public:
-  explicit TextureSetupBinding(uint32_t texture);
-  ~TextureSetupBinding();
-  TextureSetupBinding(const TextureSetupBinding&) = delete;
-  TextureSetupBinding& operator=(const TextureSetupBinding&) = delete;
-
- private:
-  uint32_t previous_ = 0;
-};
-
-// The host's pixel-unpack buffer unbound while the scope makes storage or
-// uploads texels: with one bound, storage made without data reads from it
-// (an error when it is small, its bytes when it is not) and a pointer to
-// texels is read as an offset into it. Asked once per host call, and only in
-// a call that makes storage; back as found when the scope ends.
-class UnpackBufferAside {
- public:
-  UnpackBufferAside();
-  ~UnpackBufferAside();
-  UnpackBufferAside(const UnpackBufferAside&) = delete;
-  UnpackBufferAside& operator=(const UnpackBufferAside&) = delete;
-
- private:
-  uint32_t buffer_ = 0;
-};
-
-// Storage for a renderbuffer of ours: format, size and samples (0 or 1: one
-// sample). The renderbuffer binding, which no pass uses, is put back as found;
-// a question for the driver, so for set-up only, never in a steady frame.
-void RenderbufferStorage(uint32_t renderbuffer, uint32_t format, int32_t width, int32_t height, int32_t samples);
-
-// A framebuffer of ours bound for drawing while it is set up (attached,
-// checked), and the previous one back when the scope ends.
-class FramebufferSetupBinding {
- public:
-  explicit FramebufferSetupBinding(uint32_t framebuffer);
-  ~FramebufferSetupBinding();
-  FramebufferSetupBinding(const FramebufferSetupBinding&) = delete;
-  FramebufferSetupBinding& operator=(const FramebufferSetupBinding&) = delete;
-
- private:
-  uint32_t previous_ = 0;
-  bool restoreByRead_ = false;
-  int32_t previousRead_ = 0;
-};
 
 }  // namespace ffglex
