@@ -19,6 +19,7 @@ source scripts/lib/compiler-cache.sh
 # rasterizer thread of its own costs about a tenth more on a busy machine.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 
+script_start=$(date +%s)
 phases=()
 phase() {
   local name="$1" start
@@ -44,9 +45,24 @@ phase "native build" cmake --build build -j"$jobs"
 phase "native tests, Windows build and wine" run_tests build
 
 # The web page: the same plug-in compiled to WebAssembly over WebGL 2, opened in
-# headless Chromium for a few presets and compared with the native render.
-phase "web build" scripts/build-web.sh
-phase "browser test" python3 tests/web/browser_test.py --site build-web --render build/tools/render/zyki-render
+# headless Chromium for a few presets and compared with the native render. It
+# runs beside the sanitizer phase: much of the browser test is waiting on the
+# page, which leaves a core to the sanitizer build and its tests.
+web_log="$root/build-web-test.log"
+web_phase() {
+  local start
+  start=$(date +%s)
+  scripts/build-web.sh || return 1
+  echo "web build: $(( $(date +%s) - start )) s"
+  start=$(date +%s)
+  python3 tests/web/browser_test.py --site build-web --render build/tools/render/zyki-render || return 1
+  echo "browser test: $(( $(date +%s) - start )) s"
+}
+web_start=$(date +%s)
+web_phase > "$web_log" 2>&1 &
+web_pid=$!
+# Stops the web phase and what it started if the sanitizer phase fails first.
+trap 'pkill -P "$web_pid" 2> /dev/null; kill "$web_pid" 2> /dev/null; true' EXIT
 
 # The Linux tests again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the host-call fuzzer's deterministic run
@@ -64,18 +80,25 @@ phase "sanitizer build" cmake --build build-sanitize -j"$jobs"
 export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$root/tests/lsan-suppressions.txt":intercept_tls_get_addr=0
-phase "sanitizer tests and fuzz replay" run_tests build-sanitize
+# Program-text tests stay with the plain build (tests/gpu/CMakeLists.txt says why).
+phase "sanitizer tests and fuzz replay" run_tests build-sanitize -LE program-text
 # The fuzzer's counts, from ctest's log of every test's output, shard by shard and in all.
 grep -h 'host-call fuzzer: [0-9]* inputs' build-sanitize/Testing/Temporary/LastTest.log |
   awk '{ print; inputs += $3; calls += $5; frames += $8 }
        END { printf "host-call fuzzer, all shards: %d inputs, %d host calls, %d frames\n", inputs, calls, frames }'
 
+# The web phase's own verdict, once the sanitizer phase is done.
+if ! wait "$web_pid"; then
+  cat "$web_log"
+  echo "test.sh: the web page's build or browser test failed" >&2
+  exit 1
+fi
+trap - EXIT
+grep -E '^(web build|browser test):|mean \|diff\|' "$web_log" || true
+phases+=("web build and browser test (beside the sanitizers)|$(( $(date +%s) - web_start ))")
+
 echo
 echo "test.sh: every phase passed ($jobs jobs)"
-printf '%-40s %6s\n' "phase" "s"
-total=0
-for p in "${phases[@]}"; do
-  printf '%-40s %6s\n' "${p%%|*}" "${p##*|}"
-  total=$(( total + ${p##*|} ))
-done
-printf '%-40s %6s\n' "all" "$total"
+printf '%-52s %6s\n' "phase" "s"
+for p in "${phases[@]}"; do printf '%-52s %6s\n' "${p%%|*}" "${p##*|}"; done
+printf '%-52s %6s\n' "all, from start to end" "$(( $(date +%s) - script_start ))"
