@@ -22,6 +22,8 @@ import json
 import subprocess
 import sys
 
+from pixel_shares import changed_share
+
 LIMIT = 1.0  # percent of a frame's pixels
 CHANGED = 8  # steps of 255: finer moves are palette or rounding noise
 
@@ -38,16 +40,6 @@ def frames(path):
          "-pix_fmt", "rgb24", "-"], check=True, stdout=subprocess.PIPE).stdout
     size = width * height * 3
     return width, height, [raw[i:i + size] for i in range(0, len(raw), size)]
-
-
-def changed_share(a, b):
-    count = len(a) // 3
-    changed = 0
-    for p in range(0, count * 3, 3):
-        if (abs(a[p] - b[p]) > CHANGED or abs(a[p + 1] - b[p + 1]) > CHANGED
-                or abs(a[p + 2] - b[p + 2]) > CHANGED):
-            changed += 1
-    return 100.0 * changed / max(count, 1)
 
 
 def main(argv):
@@ -74,7 +66,7 @@ def main(argv):
     if len(old) != len(now):
         print(f"{len(now)} frames, committed {len(old)}")
         return 1
-    worst, where = max((changed_share(a, b), i) for i, (a, b) in enumerate(zip(old, now)))
+    worst, where = max((changed_share(a, b, CHANGED), i) for i, (a, b) in enumerate(zip(old, now)))
     verdict = "within" if worst <= LIMIT else "beyond"
     print(f"not the same bytes: at most {worst:.2f} % of the pixels changed by more than {CHANGED}/255"
           f" (frame {where + 1} of {len(now)}), {verdict} the {LIMIT:g} % allowed")

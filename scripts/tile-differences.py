@@ -26,6 +26,8 @@ import re
 import subprocess
 import sys
 
+from pixel_shares import changed_share
+
 LIMIT = 1.0  # one step of an 8-bit channel: less than this is invisible
 CHANGED = 2  # a pixel counts as changed when a channel moves by more than this many steps
 
@@ -43,19 +45,6 @@ def mean_difference(a, b):
         raise ValueError("tiles of different sizes")
     total = sum(abs(x - y) for x, y in zip(a, b))
     return total / max(len(a), 1)
-
-
-def changed_share(a, b):
-    """The percentage of pixels with a channel that moved by more than CHANGED steps."""
-    if len(a) != len(b):
-        raise ValueError("tiles of different sizes")
-    count = len(a) // 3
-    changed = 0
-    for p in range(0, count * 3, 3):
-        if (abs(a[p] - b[p]) > CHANGED or abs(a[p + 1] - b[p + 1]) > CHANGED
-                or abs(a[p + 2] - b[p + 2]) > CHANGED):
-            changed += 1
-    return 100.0 * changed / max(count, 1)
 
 
 def pair_of(text, tiles):
@@ -119,7 +108,7 @@ def main(argv):
     share = {}
     for i, j in itertools.combinations(range(len(tiles)), 2):
         diff[frozenset((i, j))] = mean_difference(tiles[i], tiles[j])
-        share[frozenset((i, j))] = changed_share(tiles[i], tiles[j])
+        share[frozenset((i, j))] = changed_share(tiles[i], tiles[j], CHANGED)
     refused = []
     row = []
     for i in range(len(tiles)):
