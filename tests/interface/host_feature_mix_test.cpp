@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <cmath>
@@ -45,6 +49,24 @@ std::string FirstInvalidPixel(const Picture& p) {
   return "";
 }
 
+// With ZYKI_MIX_FINGERPRINTS set to a file, every frame of the table appends
+// one line (mix, step, a hash of its exact bytes). A change that must not
+// move a pixel shows it by giving the same file before and after.
+void AppendFingerprint(const char* mix, int step, const Picture& p) {
+  const char* path = std::getenv("ZYKI_MIX_FINGERPRINTS");
+  if (!path || !*path) return;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a over the floats' bytes
+  for (float v : p.rgba) {
+    unsigned char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  }
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s %d %016llx\n", mix, step, static_cast<unsigned long long>(hash));
+    std::fclose(f);
+  }
+}
+
 class FeatureMix : public ::testing::TestWithParam<Mix> {};
 
 TEST_P(FeatureMix, FramesStayValidAndEverythingIsGivenBack) {
@@ -61,7 +83,9 @@ TEST_P(FeatureMix, FramesStayValidAndEverythingIsGivenBack) {
       auto in = h.Upload(MovingFigure(64, 36, step));
       ASSERT_EQ(h.Process(in, 0.1 + step / 30.0), FF_SUCCESS);
       ASSERT_EQ(h.lastStateProblem(), "");
-      EXPECT_EQ(FirstInvalidPixel(h.Read()), "");
+      const Picture out = h.Read();
+      AppendFingerprint(mix.name, step, out);
+      EXPECT_EQ(FirstInvalidPixel(out), "");
     }
   }
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
