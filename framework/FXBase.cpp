@@ -6,20 +6,12 @@
 #include <algorithm>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "debris/DebrisMaterials.h"
 #include "ffgl/KitShaders.h"
+#include "framework/FrameworkParams.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "pipeline/InputTexture.h"
-
-namespace {
-
-std::shared_ptr<ffglqs::Param> Range(const char* name, float value, float min, float max) {
-  return ffglqs::ParamRange::Create(name, value, RangeStruct{min, max});
-}
-
-}  // namespace
 
 FXBase::FXBase() {
   SetMinInputs(1);
@@ -59,30 +51,13 @@ zyk::MainPassSwitches FXBase::MainSwitches() const {
 const ffglex::GlProgram* FXBase::MainProgramCopy(uint32_t skips) { return mainVariants_.Get(skips); }
 
 void FXBase::AddFrameworkParameters(bool studio3D, int kind) {
-  if (motionReveal) {
-    AddParam(ffglqs::ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0), "Motion");
-    AddParam(Range("Motion", 1.0f, 0.0f, 1.0f), "Motion");
-    AddParam(Range("Motion_Sens", 0.6f, 0.0f, 1.0f), "Motion");
-    AddParam(Range("Motion_Decay", 0.92f, 0.0f, 0.99f), "Motion");
-    motionEnabled = true;
+  for (const zyk::FrameworkParam& row : zyk::kFrameworkParams) {
+    const bool wanted = row.added == zyk::ParamAdded::kAlways ||
+                        (row.added == zyk::ParamAdded::kWithMotion && motionReveal) ||
+                        (row.added == zyk::ParamAdded::kWithStudio3D && studio3D);
+    if (wanted) AddParam(zyk::MakeFrameworkParam(row, kind), row.group);
   }
-  if (studio3D) AddParam(Range("Studio_3D", 0.0f, 0.0f, 1.0f), "Look");
-  AddParam(Range("Debris", 0.35f, 0.0f, 1.0f), "Debris");
-  AddParam(Range("Collide", 1.0f, 0.0f, 1.0f), "Debris");
-  AddParam(Range("Ground", 1.0f, 0.0f, 1.0f), "Debris");
-  // "None", "Auto", then one label per row of the material table, in its order.
-  std::vector<std::string> materials = {"None", "Auto"};
-  for (const zyk::DebrisMaterial& m : zyk::kDebrisMaterials) materials.emplace_back(m.label);
-  AddParam(ffglqs::ParamOption::Create("Material", std::move(materials), 0), "Debris");
-  AddParam(Range("Edge_Smooth", 0.8f, 0.0f, 1.0f), "Subject");
-  AddParam(Range("Inertia", 1.0f, 0.0f, 2.0f), "Motion");
-  // Label indices: Scope 0 Full Frame, 1 Person; Mask_Source 0 Alpha, 1 Luma Key.
-  const FFUInt32 scope = kind == 2 ? 0 : 1;
-  const FFUInt32 maskSource = kind == 1 ? 1 : 0;
-  AddParam(ffglqs::ParamOption::Create("Scope", {"Full Frame", "Person"}, scope), "Subject");
-  AddParam(ffglqs::ParamOption::Create("Mask_Source", {"Alpha (ZykAlpha)", "Luma Key"}, maskSource), "Subject");
-  AddParam(Range("Luma_Key", 0.12f, 0.0f, 1.0f), "Subject");
-  AddParam(ffglqs::ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0), "Output");
+  motionEnabled = motionReveal;
 }
 
 void FXBase::SetupEffect(const std::string& fragmentText, bool studio3D, int material, int kind) {

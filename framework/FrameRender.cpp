@@ -10,6 +10,7 @@
 #include "ffgl/KitShaders.h"
 #include "ffgl/DrawPath.h"
 #include "framework/FXBase.h"
+#include "framework/FrameworkParams.h"
 #include "pipeline/BenchSlots.h"
 #include "pipeline/FrameStages.h"
 #include "pipeline/InputTexture.h"
@@ -40,23 +41,13 @@ float EdgeSmoothingRate(float edgeSmooth, float dtPrev) {
 
 zyk::FrameParams FXBase::ReadFrameParams() const {
   zyk::FrameParams p;
-  p.maskSource = Read(*this, "Mask_Source");
-  p.scope = Read(*this, "Scope");
-  p.lumaKey = Read(*this, "Luma_Key");
-  p.edgeSmooth = Read(*this, "Edge_Smooth");
-  p.motionMode = Read(*this, "Motion_Mode");
-  p.motion = Read(*this, "Motion");
-  p.motionSens = Read(*this, "Motion_Sens");
-  p.motionDecay = Read(*this, "Motion_Decay");
-  p.inertia = Read(*this, "Inertia");
-  p.debris = Read(*this, "Debris");
-  p.material = Read(*this, "Material");
-  p.collide = Read(*this, "Collide");
-  p.ground = Read(*this, "Ground");
-  p.delay = Read(*this, "Delay");
-  p.renderScale = Read(*this, "Render_Scale");
-  p.studio3D = Read(*this, "Studio_3D");
-  if (!volumeGate_.empty()) p.volumeGate = Read(*this, volumeGate_);
+  for (const zyk::FrameworkParam& row : zyk::kFrameworkParams) {
+    if (row.name) {
+      p.*row.field = Read(*this, row.name);
+    } else if (!volumeGate_.empty()) {
+      p.*row.field = Read(*this, volumeGate_);
+    }
+  }
   return p;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/PluginHost.h"
+#include "pipeline/FrameContext.h"
 #include "tests/support/FixtureOptions.h"
 
 namespace ztest {
@@ -66,6 +67,16 @@ inline FrameLook FrameLookOf(const zhost::PluginLibrary& lib, FFInstanceID insta
   int out[3] = {0, -1, 0};
   if (fn) fn(instance, out);
   return {out[0], out[1], out[2] != 0};
+}
+
+// The framework's parameters as a fixture instance's next frame reads them.
+inline zyk::FrameParams FrameParamsOf(const zhost::PluginLibrary& lib, FFInstanceID instance) {
+  using Fn = void (*)(void*, zyk::FrameParams*);
+  auto fn = reinterpret_cast<Fn>(lib.Symbol("ZykiFixtureFrameParams"));
+  EXPECT_NE(fn, nullptr) << "the fixture exports no frame parameters";
+  zyk::FrameParams out;
+  if (fn) fn(instance, &out);
+  return out;
 }
 
 // A fixture instance's frames from now on draw as while the blit builds.

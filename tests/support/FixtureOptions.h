@@ -10,6 +10,9 @@
 //   memory=WORDS            effect memory: "state=SCALE,ITERATIONS history=FRAMES,SCALE,INTERVAL
 //                           pre=SCALE,BUDGET,WIDTH,HEIGHT" (words optional, trailing numbers too)
 //   studio                  the Studio 3D look, as the real effect asks for it
+//   kind=N                  the setup's kind, which chooses the mask defaults (default 0)
+//   own-motion-sens         the effect defines its own "Motion_Sens" (default 0.5) after "Gain"
+//   own-delay               the effect defines its own "Delay" (default 0.25) after those
 //   no-variants             no main-program copies
 //   volume-gate             the Volume 3D look gated on the "Gain" parameter
 //   compile-at-once         every program is ready in the frame that first asks for it
@@ -33,6 +36,9 @@ struct FixtureOptions {
   std::string effect = "good";
   std::string memory;
   bool studio = false;
+  int kind = 0;
+  bool ownMotionSens = false;
+  bool ownDelay = false;
   bool noVariants = false;
   bool volumeGate = false;
   bool compileAtOnce = false;
@@ -48,6 +54,9 @@ struct FixtureOptions {
     if (key == "effect") effect = value;
     else if (key == "memory") memory = value;
     else if (key == "studio") flag(&studio);
+    else if (key == "kind") kind = std::atoi(value.c_str());
+    else if (key == "own-motion-sens") flag(&ownMotionSens);
+    else if (key == "own-delay") flag(&ownDelay);
     else if (key == "no-variants") flag(&noVariants);
     else if (key == "volume-gate") flag(&volumeGate);
     else if (key == "compile-at-once") flag(&compileAtOnce);
@@ -76,6 +85,9 @@ struct FixtureOptions {
     };
     item("memory", memory);
     flag("studio", studio);
+    if (kind != 0) item("kind", std::to_string(kind));
+    flag("own-motion-sens", ownMotionSens);
+    flag("own-delay", ownDelay);
     flag("no-variants", noVariants);
     flag("volume-gate", volumeGate);
     flag("compile-at-once", compileAtOnce);
