@@ -26,7 +26,8 @@ struct ParamRead {
   float Or(float fallback) const { return present ? value : fallback; }
 };
 
-// Every parameter the framework's own passes read, looked up once per frame.
+// Every parameter the framework's own passes read, looked up once per frame;
+// each field is named by one row of the framework's parameter table.
 struct FrameParams {
   ParamRead maskSource, scope, lumaKey, edgeSmooth;
   ParamRead motionMode, motion, motionSens, motionDecay;
