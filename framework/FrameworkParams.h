@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +25,8 @@ enum class ParamKind { kRange, kOption };
 
 // A default that may depend on the setup's kind (1, 2, any other value).
 struct KindDefault {
-  constexpr KindDefault(float all) : kind1(all), kind2(all), other(all) {}  // NOLINT: one value for every kind
+  // Not explicit: most rows write one value for every kind.
+  constexpr KindDefault(float all) : kind1(all), kind2(all), other(all) {}
   constexpr KindDefault(float k1, float k2, float rest) : kind1(k1), kind2(k2), other(rest) {}
   constexpr float For(int kind) const { return kind == 1 ? kind1 : kind == 2 ? kind2 : other; }
   float kind1, kind2, other;
