@@ -108,9 +108,15 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
   d.program = &program;
   d.quad = &quad;
   for (const Placed& p : placed) d.Add(p.unit, p.texture.name());
+  const bool unitsFixed = !shape.slots.empty();
   Draw(d, [&](const GlProgram& p) {
+    if (unitsFixed) return;
     for (const Placed& in : placed) p.SetInt(in.sampler.c_str(), static_cast<int>(in.unit));
   });
+  if (unitsFixed) {
+    UnbindUsedUnits();
+    return;
+  }
   // Every sampler back on unit 0, where a linked program starts: a real draw
   // that leaves one unset (a field that is absent) finds it as it would have
   // without the warm-up.
@@ -129,6 +135,20 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
 }
 
 }  // namespace
+
+DrawShape SlotShape(SamplerSlots slots, uint32_t targetFormat, uint32_t openGates) {
+  DrawShape shape;
+  shape.targetFormat = targetFormat;
+  shape.onlyListed = true;
+  shape.slots = slots;
+  for (const SamplerSlot& s : slots) {
+    if (s.gate != 0 && (s.gate & openGates) == 0) continue;
+    DrawShape::Input in{s.sampler, s.format, s.width, s.height, static_cast<int32_t>(s.unit)};
+    in.orHostInput = s.orHostInput;
+    shape.inputs.push_back(in);
+  }
+  return shape;
+}
 
 bool MayReadHostInput(const DrawShape& shape) {
   for (const DrawShape::Input& in : shape.inputs)
