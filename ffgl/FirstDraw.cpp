@@ -108,15 +108,15 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
   d.program = &program;
   d.quad = &quad;
   for (const Placed& p : placed) d.Add(p.unit, p.texture.name());
-  const bool unitsFixed = !shape.slots.empty();
-  Draw(d, [&](const GlProgram& p) {
-    if (unitsFixed) return;
-    for (const Placed& in : placed) p.SetInt(in.sampler.c_str(), static_cast<int>(in.unit));
-  });
-  if (unitsFixed) {
-    UnbindUsedUnits();
+  if (!shape.slots.empty()) {
+    // The samplers sit on their list's units since link, for good.
+    Draw(d, [](const GlProgram&) {});
+    UnbindUsedUnits();  // the look-alikes go now
     return;
   }
+  Draw(d, [&](const GlProgram& p) {
+    for (const Placed& in : placed) p.SetInt(in.sampler.c_str(), static_cast<int>(in.unit));
+  });
   // Every sampler back on unit 0, where a linked program starts: a real draw
   // that leaves one unset (a field that is absent) finds it as it would have
   // without the warm-up.

@@ -38,42 +38,28 @@ constexpr ffglex::SamplerSlot Field(const char* sampler, uint32_t unit, uint32_t
 constexpr ffglex::SamplerSlot Picture(const char* sampler, uint32_t unit, uint32_t gate, FrameTexture source) {
   return {sampler, unit, GL_RGBA8, 0, 0, gate, source, false};
 }
-// The input is the smoothed copy (GL_RGBA8) or, unsmoothed, the host's own.
-constexpr ffglex::SamplerSlot kInputSlot = {"inputTexture", kUnitInput, GL_RGBA8, 0, 0, 0, kInputTexture, true};
-constexpr ffglex::SamplerSlot kStateSlot = {"stateTex", kUnitState, GL_RGBA16F, 0, 0, kGateState, kStateTexture};
-constexpr ffglex::SamplerSlot kPreSlot = {"preTex", kUnitPre, GL_RGBA16F, 0, 0, kGatePre, kPreTexture};
+constexpr ffglex::SamplerSlot Echo(uint32_t i) {
+  constexpr const char* kNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+  return Picture(kNames[i], kUnitEcho0 + i, kGateEchoes, FrameTexture(kEchoTexture0 + i));
+}
 
-// In the order of their units. The effect's own samplers (the brand hooks')
-// may stand beside them.
-constexpr ffglex::SamplerSlot kMainSlots[] = {
-    kInputSlot,
-    Field("maskField", kUnitMask, 0, kMaskTexture),
-    Field("motionField", kUnitMotion, kGateMotion, kMotionTexture),
-    kPreSlot,
-    Field("physField", kUnitPhysics, 0, kPhysicsTexture),
-    Picture("revealField", kUnitReveal, kGateReveal, kRevealTexture),
-    kStateSlot,
-    Picture("echoTex0", kUnitEcho0 + 0, kGateEchoes, FrameTexture(kEchoTexture0 + 0)),
-    Picture("echoTex1", kUnitEcho0 + 1, kGateEchoes, FrameTexture(kEchoTexture0 + 1)),
-    Picture("echoTex2", kUnitEcho0 + 2, kGateEchoes, FrameTexture(kEchoTexture0 + 2)),
-    Picture("echoTex3", kUnitEcho0 + 3, kGateEchoes, FrameTexture(kEchoTexture0 + 3)),
-    Field("inertiaField", kUnitInertia, kGateInertia, kInertiaTexture),
-};
-// The pre-pass runs before the state and pre textures of its frame exist.
-constexpr ffglex::SamplerSlot kPreSlots[] = {
-    kInputSlot,
-    Field("maskField", kUnitMask, 0, kMaskTexture),
-    Field("motionField", kUnitMotion, kGateMotion, kMotionTexture),
-    Field("physField", kUnitPhysics, 0, kPhysicsTexture),
-};
-constexpr ffglex::SamplerSlot kStateSlots[] = {
-    kInputSlot,
-    Field("maskField", kUnitMask, 0, kMaskTexture),
-    Field("motionField", kUnitMotion, kGateMotion, kMotionTexture),
-    kPreSlot,
-    Field("physField", kUnitPhysics, 0, kPhysicsTexture),
-    kStateSlot,
-};
+// The input is the smoothed copy (GL_RGBA8) or, unsmoothed, the host's own.
+constexpr ffglex::SamplerSlot kInput = {"inputTexture", kUnitInput, GL_RGBA8, 0, 0, 0, kInputTexture, true};
+constexpr ffglex::SamplerSlot kMask = Field("maskField", kUnitMask, 0, kMaskTexture);
+constexpr ffglex::SamplerSlot kMotion = Field("motionField", kUnitMotion, kGateMotion, kMotionTexture);
+constexpr ffglex::SamplerSlot kPre = {"preTex", kUnitPre, GL_RGBA16F, 0, 0, kGatePre, kPreTexture};
+constexpr ffglex::SamplerSlot kPhysics = Field("physField", kUnitPhysics, 0, kPhysicsTexture);
+constexpr ffglex::SamplerSlot kReveal = Picture("revealField", kUnitReveal, kGateReveal, kRevealTexture);
+constexpr ffglex::SamplerSlot kState = {"stateTex", kUnitState, GL_RGBA16F, 0, 0, kGateState, kStateTexture};
+constexpr ffglex::SamplerSlot kInertia = Field("inertiaField", kUnitInertia, kGateInertia, kInertiaTexture);
+
+// Each in the order of its units. The effect's own samplers (the brand
+// hooks') may stand beside them. The pre-pass runs before its frame's state
+// and pre textures exist.
+constexpr ffglex::SamplerSlot kMainSlots[] = {kInput, kMask,   kMotion, kPre,    kPhysics, kReveal,
+                                              kState, Echo(0), Echo(1), Echo(2), Echo(3),  kInertia};
+constexpr ffglex::SamplerSlot kPreSlots[] = {kInput, kMask, kMotion, kPhysics};
+constexpr ffglex::SamplerSlot kStateSlots[] = {kInput, kMask, kMotion, kPre, kPhysics, kState};
 
 uint32_t Gates(const SamplerSwitches& s) {
   return (s.motionEnabled ? kGateMotion : 0u) | (s.genericInertia ? kGateInertia : 0u) |

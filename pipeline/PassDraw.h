@@ -1,6 +1,7 @@
 // How an off-screen pass describes its draw for the draw path
 // (ffgl/DrawPath.h): into its target with the viewport at the target's size,
-// its program, its textures on units 0, 1, 2, ..., the full-screen quad. The
+// its program, its textures on units 0, 1, 2, ... (or on the units of the
+// program's slot list), the full-screen quad. The
 // main pass, the blit, the debris composite and the builder's first draws
 // describe theirs in the same terms.
 #pragma once
