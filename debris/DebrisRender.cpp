@@ -1,7 +1,9 @@
 #include "debris/DebrisRender.h"
 
 #include <cstdio>
+#include <iterator>
 
+#include "debris/DebrisSamplers.h"
 #include "ffgl/DrawPath.h"
 #include "framework/shaders/DebrisRenderProgram.h"
 #include "pipeline/PassDraw.h"
@@ -40,30 +42,22 @@ std::string DebrisRenderTextFor(const DebrisMaterial& m) {
 
 void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad,
                     const DebrisRenderInputs& in) {
-  DrawPass(bins, program, in.state, quad, [&](const ffglex::GlProgram& p) {
-    p.SetInt("s0Tex", 0);
-    p.SetInt("s1Tex", 1);
-    p.SetInt("s2Tex", 2);
-    p.SetInt("s3Tex", 3);
+  DrawPass(bins, program, DebrisBinSlots(), in.state, quad, [&](const ffglex::GlProgram& p) {
     SetReachUniforms(p, in);
   });
 }
 
 void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
                       const int32_t viewport[4]) {
-  constexpr int kUnits = 7;
-  const uint32_t textures[kUnits] = {in.effect,   in.atlas,    in.state[0], in.state[1],
-                                     in.state[2], in.state[3], in.bins};
-  const char* const samplers[kUnits] = {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"};
+  const uint32_t textures[] = {in.effect, in.atlas, in.state[0], in.state[1], in.state[2], in.state[3], in.bins};
   ffglex::DrawDescription d;
   d.IntoHost();
   d.useHostViewport = false;
   for (int i = 0; i < 4; ++i) d.viewport[i] = viewport[i];
   d.program = &program;
   d.quad = &quad;
-  for (int unit = 0; unit < kUnits; ++unit) d.Add(static_cast<uint32_t>(unit), textures[unit]);
+  ffglex::AddSlotTextures(d, DebrisRenderSlots(), textures, std::size(textures));
   ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
-    for (int unit = 0; unit < kUnits; ++unit) p.SetInt(samplers[unit], unit);
     p.SetFloat("ptime", in.ptime);
     SetReachUniforms(p, in);
   });

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "debris/DebrisSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisSimulationProgram.h"
 #include "pipeline/PassDraw.h"
@@ -13,25 +14,20 @@ float DebrisSeed(uint32_t frameCount) {
 }
 
 bool BuildDebrisSimulation(ffglex::GlProgram& program, const char* fragmentOverride) {
-  return program.Compile(kAuxiliaryVS, fragmentOverride ? fragmentOverride : kDebrisSimulationFS);
+  if (program.Compile(kAuxiliaryVS, fragmentOverride ? fragmentOverride : kDebrisSimulationFS) &&
+      ffglex::FixSamplerUnits(program, DebrisSimulationSlots()))
+    return true;
+  program.Release();
+  return false;
 }
 
 void RunDebrisSimulation(const ffglex::GlProgram& program, const RenderTarget* const (&write)[4],
                          const DebrisSimulationInputs& in, const DebrisStep& step, const ffglex::ScreenQuad& quad) {
-  // Units as the program's samplers expect them: fxTex, s0Tex, s1Tex, s2Tex,
-  // physTex, fieldTex, motionTex, s3Tex.
+  // In the order of the program's slot list.
   const uint32_t textures[8] = {in.effect,  in.state[0], in.state[1], in.state[2],
                                 in.physics, in.field,    in.motion,   in.state[3]};
   for (int stage = 0; stage < 4; ++stage) {
-    DrawPass(*write[stage], program, textures, quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("fxTex", 0);
-      p.SetInt("s0Tex", 1);
-      p.SetInt("s1Tex", 2);
-      p.SetInt("s2Tex", 3);
-      p.SetInt("physTex", 4);
-      p.SetInt("fieldTex", 5);
-      p.SetInt("motionTex", 6);
-      p.SetInt("s3Tex", 7);
+    DrawPass(*write[stage], program, DebrisSimulationSlots(), textures, quad, [&](const ffglex::GlProgram& p) {
       p.SetFloat("useMotion", in.useMotion ? 1.0f : 0.0f);
       p.SetFloat("dt", step.dt);
       p.SetFloat("amount", step.amount);

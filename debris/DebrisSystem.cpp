@@ -10,6 +10,7 @@
 #include "debris/DebrisAtlas.h"
 #include "debris/DebrisMaterials.h"
 #include "debris/DebrisRender.h"
+#include "debris/DebrisSamplers.h"
 #include "debris/DebrisSimulation.h"
 #include "ffgl/ScreenQuad.h"
 #include "framework/shaders/AuxiliaryVertex.h"
@@ -34,65 +35,15 @@ constexpr const char* kSet[] = {kSimulationKey, kAtlasKey, kBinKey};
 
 std::string MaterialCopyKey(int row) { return "material copy " + std::to_string(row); }
 
-// The formats and sizes the debris passes read (the effect target is a pool
-// target at the render size).
-ffglex::DrawShape::Input StateInput(const char* sampler) { return {sampler, GL_RGBA32F, 96, 1}; }
-ffglex::DrawShape::Input EffectInput() { return {"fxTex", GL_RGBA8, 0, 0}; }
-
-ffglex::DrawShape SimulationShape() {
-  ffglex::DrawShape shape;
-  shape.targetFormat = GL_RGBA32F;
-  shape.inputs = {EffectInput(),
-                  StateInput("s0Tex"),
-                  StateInput("s1Tex"),
-                  StateInput("s2Tex"),
-                  StateInput("s3Tex"),
-                  {"physTex", GL_RGBA16F, kFieldGridWidth, 0},
-                  {"fieldTex", GL_RGBA16F, kFieldGridWidth, 0},
-                  {"motionTex", GL_RGBA16F, kFieldGridWidth, 0}};
-  return shape;
-}
-
-// Into the host's framebuffer, on the units the composite binds them on.
-ffglex::DrawShape RenderShape() {
-  ffglex::DrawShape shape;
-  shape.targetFormat = ffglex::kHostFramebufferFormat;
-  shape.inputs = {EffectInput(),
-                  {"atlasTex", GL_RGBA8, DebrisSystem::kAtlasWidth, DebrisSystem::kAtlasHeight},
-                  StateInput("s0Tex"),
-                  StateInput("s1Tex"),
-                  StateInput("s2Tex"),
-                  StateInput("s3Tex"),
-                  {"binTex", GL_RGBA32F, kDebrisBinColumns, kDebrisBinRows}};
-  for (size_t unit = 0; unit < shape.inputs.size(); ++unit) shape.inputs[unit].unit = static_cast<int32_t>(unit);
-  return shape;
-}
-
-ffglex::DrawShape AtlasShape() {
-  ffglex::DrawShape shape;
-  shape.inputs = {EffectInput(),
-                  {"prevAtlas", GL_RGBA8, DebrisSystem::kAtlasWidth, DebrisSystem::kAtlasHeight},
-                  StateInput("s0Tex"),
-                  StateInput("s2Tex")};
-  return shape;
-}
-
-ffglex::DrawShape BinShape() {
-  ffglex::DrawShape shape;
-  shape.targetFormat = GL_RGBA32F;
-  shape.inputs = {StateInput("s0Tex"), StateInput("s1Tex"), StateInput("s2Tex"), StateInput("s3Tex")};
-  return shape;
-}
-
 }  // namespace
 
 void DebrisSystem::StartPrograms() {
   if (builder_.Started(kSimulationKey)) return;
   builder_.Start(kSimulationKey, kAuxiliaryVS,
                  simulationOverride_.empty() ? std::string(kDebrisSimulationFS) : simulationOverride_,
-                 SimulationShape());
-  builder_.Start(kAtlasKey, kAuxiliaryVS, kDebrisAtlasFS, AtlasShape());
-  builder_.Start(kBinKey, kAuxiliaryVS, kDebrisBinFS, BinShape());
+                 DebrisSimulationShape());
+  builder_.Start(kAtlasKey, kAuxiliaryVS, kDebrisAtlasFS, DebrisAtlasShape());
+  builder_.Start(kBinKey, kAuxiliaryVS, kDebrisBinFS, DebrisBinShape());
 }
 
 bool DebrisSystem::ProgramsReady() {
@@ -126,9 +77,9 @@ const ffglex::GlProgram* DebrisSystem::RenderProgramReady(int row) {
   if (!builder_.Started(key)) {
     if (key == kRenderKey)
       builder_.Start(kRenderKey, kAuxiliaryVS,
-                     renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_, RenderShape());
+                     renderOverride_.empty() ? std::string(kDebrisRenderFS) : renderOverride_, DebrisRenderShape());
     else
-      builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), RenderShape());
+      builder_.Start(key, kAuxiliaryVS, DebrisRenderTextFor(kDebrisMaterials[row]), DebrisRenderShape());
   }
   if (builder_.Failed(kRenderKey)) {
     // Neither the material's own program nor the general one: no debris.
@@ -169,7 +120,7 @@ bool DebrisSystem::MakeTargets() {
     if (failAtCreation_ > 0 && --failAtCreation_ == 0) {
       t->Release();
     } else {
-      made = atlas ? t->Make(kAtlasWidth, kAtlasHeight, GL_RGBA8) : t->Make(96, 1, GL_RGBA32F);
+      made = atlas ? t->Make(kAtlasWidth, kAtlasHeight, GL_RGBA8) : t->Make(kStateWidth, 1, GL_RGBA32F);
     }
     if (!made) {
       // Never keep part of a set: the next frame would take it for complete.

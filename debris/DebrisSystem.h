@@ -24,6 +24,7 @@ class DebrisSystem {
  public:
   static constexpr int kStateTextures = 4;
   static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+  static constexpr int kStateWidth = 96;  // pieces, one a texel
 
   explicit DebrisSystem(ffglex::ProgramBuilder& builder) : builder_(builder) {}
   DebrisSystem(const DebrisSystem&) = delete;

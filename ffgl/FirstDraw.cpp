@@ -108,6 +108,12 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
   d.program = &program;
   d.quad = &quad;
   for (const Placed& p : placed) d.Add(p.unit, p.texture.name());
+  if (!shape.slots.empty()) {
+    // The samplers sit on their list's units since link, for good.
+    Draw(d, [](const GlProgram&) {});
+    UnbindUsedUnits();  // the look-alikes go now
+    return;
+  }
   Draw(d, [&](const GlProgram& p) {
     for (const Placed& in : placed) p.SetInt(in.sampler.c_str(), static_cast<int>(in.unit));
   });
@@ -129,6 +135,20 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
 }
 
 }  // namespace
+
+DrawShape SlotShape(SamplerSlots slots, uint32_t targetFormat, uint32_t openGates) {
+  DrawShape shape;
+  shape.targetFormat = targetFormat;
+  shape.onlyListed = true;
+  shape.slots = slots;
+  for (const SamplerSlot& s : slots) {
+    if (s.gate != 0 && (s.gate & openGates) == 0) continue;
+    DrawShape::Input in{s.sampler, s.format, s.width, s.height, static_cast<int32_t>(s.unit)};
+    in.orHostInput = s.orHostInput;
+    shape.inputs.push_back(in);
+  }
+  return shape;
+}
 
 bool MayReadHostInput(const DrawShape& shape) {
   for (const DrawShape::Input& in : shape.inputs)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ffgl/HostFormats.h"
+#include "ffgl/SamplerSlots.h"
 
 namespace ffglex {
 
@@ -40,7 +41,15 @@ struct DrawShape {
   // Samplers not listed are left as linked, as the real draw leaves them,
   // rather than given a GL_RGBA8 look-alike of their own.
   bool onlyListed = false;
+  // The program's slot list when the shape is made from it: its samplers sat
+  // on their units since link, and the first draw leaves them there.
+  SamplerSlots slots;
 };
+
+// The shape of a program's real draws from its slot list: the rows whose gate
+// is open (gate 0 always is) on their units, the others left unbound as the
+// real draws leave them.
+DrawShape SlotShape(SamplerSlots slots, uint32_t targetFormat, uint32_t openGates = 0);
 
 // One first draw per destination and per input format the real draws use.
 // Everything made for it is gone afterwards.

@@ -23,6 +23,12 @@ void ProgramBuilder::Initialise() {
 }
 
 void ProgramBuilder::SetStage(Entry& e, Stage s) {
+  // A program's samplers get their units once, as it links; a list that does
+  // not fit the program fails it like a refused link.
+  if (s == Stage::kLinked && !FixSamplerUnits(e.program.program(), e.shape.slots)) {
+    e.program.Release();
+    s = Stage::kFailed;
+  }
   g_buildingInLibrary += (CountsAsBuilding(s) ? 1 : 0) -
                          (CountsAsBuilding(e.stage) ? 1 : 0);
   e.stage = s;

@@ -36,6 +36,8 @@ zyk::SamplerSwitches FXBase::Switches() const {
   s.genericInertia = genericInertia;
   s.motionReveal = motionReveal;
   s.echoes = memory_.historyFrames > 0;
+  s.state = memory_.stateEnabled;
+  s.pre = memory_.preEnabled;
   return s;
 }
 
@@ -102,6 +104,8 @@ void FXBase::EnableHistory(int frames, float scale, float interval) {
 
 FFResult FXBase::Initialise() {
   builder_.Initialise();
+  // The kit linked the main program; its samplers take their units now, once.
+  if (!ffglex::FixSamplerUnits(MainProgram(), zyk::MainSlots())) return FF_FAIL;
   canAskTextureTarget_ = zyk::ContextCanAskTextureTarget();
   // Auxiliary programs in their fixed order; the first failure fails the
   // instantiation (the kit then releases whatever was made).
@@ -134,7 +138,7 @@ FFResult FXBase::Initialise() {
 // of GL initialisation on programs a show may never use.
 void FXBase::StartLikelyPrograms() {
   if (variantsEnabled_)
-    mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader, MainBoundSamplers());
+    mainVariants_.Initialise(BuildKitFragment(FragmentText()), ffglqs::kKitVertexShader, Switches());
   // In the order of their first draws: the reveal's history starts with its
   // programs, the others only change the cost of a frame.
   if (motionReveal) reveal_.StartProgram();
@@ -148,7 +152,7 @@ void FXBase::StartLikelyPrograms() {
 // program (every copy's fallback) first: drivers that make machine code at a
 // program's first draw do it now, not in the frame a knob first reaches it.
 void FXBase::WarmInitialisationPrograms() {
-  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(MainBoundSamplers()), Quad(),
+  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(Switches()), Quad(),
                                   builder_.Host());
   mask_.Warm(Quad());
   if (motionEnabled) motion_.Warm(Quad());
@@ -159,23 +163,12 @@ void FXBase::WarmInitialisationPrograms() {
   if (genericInertia) inertia_.Warm(Quad());
 }
 
-zyk::BoundFrameSamplers FXBase::MainBoundSamplers() const {
-  zyk::BoundFrameSamplers bound;
-  bound.motion = motionEnabled;
-  bound.state = memory_.stateEnabled;
-  bound.pre = memory_.preEnabled;
-  bound.inertia = genericInertia;
-  bound.reveal = motionReveal;
-  bound.echoes = memory_.historyFrames > 0;
-  return bound;
-}
-
 // The first frame is the first sight of the host's framebuffer and input:
 // the programs that draw into the one or read the other draw once more in
 // their formats, so that no knob frame finishes their machine code.
 void FXBase::WarmForTheHost(const zyk::FrameContext& ctx) {
   if (builder_.HostFramebufferLearned() || !builder_.LearnHostFramebuffer(ctx.hostInput, ctx.inputAllocWidth, ctx.inputAllocHeight)) return;
-  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(MainBoundSamplers()), Quad(),
+  ffglex::ProgramBuilder::WarmNow(MainProgram(), zyk::MainOutputShape(Switches()), Quad(),
                                   builder_.Host());
   builder_.WarmHostTargetsAgain(Quad());
   inputSmoothing_.Warm(Quad(), builder_.Host());
@@ -183,8 +176,8 @@ void FXBase::WarmForTheHost(const zyk::FrameContext& ctx) {
 }
 
 void FXBase::WarmMemoryPrograms() {
-  if (memory_.stateEnabled) state_.Warm(Quad(), motionEnabled, memory_.preEnabled, builder_.Host());
-  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, motionEnabled, builder_.Host());
+  if (memory_.stateEnabled) state_.Warm(Quad(), Switches(), builder_.Host());
+  if (memory_.preEnabled) pre_.Warm(Quad(), memory_, Switches(), builder_.Host());
 }
 
 bool FXBase::BrokenForTesting(const char* program) const {

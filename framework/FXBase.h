@@ -127,7 +127,6 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   // Starts in the background the programs the first frames are likely to need.
   void StartLikelyPrograms();
   void WarmInitialisationPrograms();
-  zyk::BoundFrameSamplers MainBoundSamplers() const;
   void WarmForTheHost(const zyk::FrameContext& ctx);
   void WarmMemoryPrograms();  // effect memory's programs, where switched on
   // Every program built after GL initialisation; declared before the passes that use it.

@@ -1,10 +1,13 @@
-// The fixed texture units of the framework samplers, and the one list that
-// puts a frame's textures on them for the main, pre-pass and state programs.
+// The fixed texture units of the framework samplers, the slot list of each
+// program that reads them (the main program and its copies, the pre-pass, the
+// state program), and the one list of a frame's textures that goes on them.
 #pragma once
 
 #include <cstdint>
 
 #include "ffgl/DrawPath.h"
+#include "ffgl/FirstDraw.h"
+#include "ffgl/SamplerSlots.h"
 #include "pipeline/FrameContext.h"
 
 namespace ffglex {
@@ -25,42 +28,50 @@ enum TextureUnit : uint32_t {
   kUnitInertia = 15,
 };
 
-// Which program the samplers are for: each reads a different subset.
-enum class SamplerRole { kMain, kPre, kState };
-
-// The framework switches that gate bindings.
+// The framework switches that gate bindings: the main program's inertia,
+// reveal and echo units and the motion field follow the effect's switches;
+// the state and pre units are bound in a frame whose effect memory made them
+// (the switches say whether it ever will, for the first draws).
 struct SamplerSwitches {
   bool motionEnabled = false;
   bool genericInertia = false;
   bool motionReveal = false;
   bool echoes = false;  // effect memory keeps past frames
+  bool state = false;   // GL_RGBA16F
+  bool pre = false;     // the pre target, GL_RGBA16F at its usual settings
 };
 
-// The framework samplers of the role: which of the frame's textures go on
-// which units (for the draw's description), and the sampler uniforms (and the
-// texel sizes that go with them) for its program. A sampler uniform is set
-// only when its texture is bound. The main program's inertia, reveal and echo
-// units always hold a texture: the frame's, or while it has none a stand-in
-// of the same format, so that its draws bind the same kinds of texture in
-// every frame.
+// The framework samplers of each program family, on their units.
+ffglex::SamplerSlots MainSlots();
+ffglex::SamplerSlots PreSlots();
+ffglex::SamplerSlots StateSlots();
+
+// The shape of the program's real draws into a target of that format, for
+// its first draws (ffgl/FirstDraw.h).
+ffglex::DrawShape FrameSamplerShape(ffglex::SamplerSlots slots, uint32_t targetFormat,
+                                    const SamplerSwitches& switches);
+
+// A frame's textures on the program's units (for the draw's description), and
+// the uniforms that go with them (texel sizes, whether a texture is real).
+// The main program's inertia, reveal and echo units always hold a texture
+// while their switch is on: the frame's, or while it has none a stand-in of
+// the same format, so that its draws bind the same kinds of texture in every
+// frame.
 class FrameSamplers {
  public:
-  FrameSamplers(const FrameContext& ctx, SamplerRole role, const SamplerSwitches& switches);
+  FrameSamplers(const FrameContext& ctx, ffglex::SamplerSlots slots, const SamplerSwitches& switches);
 
   // Puts the textures on their units in the description.
   void AddTo(ffglex::DrawDescription& d) const;
   // On the current program.
   void SetUniforms(const ffglex::GlProgram& program) const;
 
-  bool Bound(uint32_t unit) const { return (bound_ >> unit) & 1u; }
-
  private:
-  void Bind(uint32_t unit, uint32_t texture);
+  bool Open(uint32_t gate) const { return (open_ & gate) != 0; }
   const FrameContext& ctx_;
-  SamplerRole role_;
-  SamplerSwitches switches_;
-  uint32_t bound_ = 0;  // one bit per unit
-  uint32_t textures_[ffglex::kFrameworkUnits] = {};
+  ffglex::SamplerSlots slots_;
+  uint32_t open_ = 0;  // the gates open in this draw that the list has
+  uint32_t textures_[16] = {};
 };
 
 }  // namespace zyk

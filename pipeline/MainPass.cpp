@@ -29,7 +29,7 @@ void DrawMainPass(const FrameContext& ctx, const ffglex::GlProgram& program, boo
   }
   d.program = &program;
   d.quad = ctx.quad;
-  const FrameSamplers samplers(ctx, SamplerRole::kMain, switches.samplers);
+  const FrameSamplers samplers(ctx, MainSlots(), switches.samplers);
   samplers.AddTo(d);
   ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
     if (isCopy) hooks.SendKitUniforms(p);

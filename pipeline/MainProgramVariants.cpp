@@ -24,7 +24,7 @@ std::string MainProgramVariants::VariantText(const std::string& fullFragment, ui
   return text;
 }
 
-void MainProgramVariants::Initialise(std::string fullFragment, std::string vertexText, BoundFrameSamplers bound) {
+void MainProgramVariants::Initialise(std::string fullFragment, std::string vertexText, SamplerSwitches bound) {
   bound_ = bound;
   fullFragment_ = builder_.Background() ? std::move(fullFragment) : std::string();
   vertexText_ = std::move(vertexText);

@@ -38,7 +38,7 @@ class MainProgramVariants {
 
   // At GL initialisation, after the builder's: the full program's texts, which
   // every copy is made from. Without background compiling there are no copies.
-  void Initialise(std::string fullFragment, std::string vertexText, BoundFrameSamplers bound = {});
+  void Initialise(std::string fullFragment, std::string vertexText, SamplerSwitches bound = {});
   // The copy for this combination of skipped blocks once it is ready; its
   // build starts at the first call. Null while it builds, when it failed,
   // when nothing is skipped and without copies: draw the full program.
@@ -55,7 +55,7 @@ class MainProgramVariants {
 
   ffglex::ProgramBuilder& builder_;
   std::string fullFragment_, vertexText_;
-  BoundFrameSamplers bound_;
+  SamplerSwitches bound_;
 };
 
 }  // namespace zyk

@@ -1,6 +1,7 @@
 // How an off-screen pass describes its draw for the draw path
 // (ffgl/DrawPath.h): into its target with the viewport at the target's size,
-// its program, its textures on units 0, 1, 2, ..., the full-screen quad. The
+// its program, its textures on units 0, 1, 2, ... (or on the units of the
+// program's slot list), the full-screen quad. The
 // main pass, the blit, the debris composite and the builder's first draws
 // describe theirs in the same terms.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "ffgl/DrawPath.h"
 #include "ffgl/GlShader.h"
+#include "ffgl/SamplerSlots.h"
 #include "ffgl/ScreenQuad.h"
 #include "pipeline/FrameSamplers.h"
 #include "pipeline/RenderTarget.h"
@@ -37,6 +39,19 @@ void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, cons
               const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
   DrawPass(target.framebuffer(), target.width(), target.height(), program, textures, quad,
            std::forward<SetUniforms>(setUniforms));
+}
+
+// Into a render target at its own size, with a slot list: textures[k] goes on
+// the unit of the row whose source is k.
+template <size_t N, typename SetUniforms>
+void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, ffglex::SamplerSlots slots,
+              const uint32_t (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+  ffglex::DrawDescription d;
+  d.Into(target.framebuffer(), target.width(), target.height());
+  d.program = &program;
+  d.quad = &quad;
+  ffglex::AddSlotTextures(d, slots, textures, N);
+  ffglex::Draw(d, std::forward<SetUniforms>(setUniforms));
 }
 
 // For the effect's own programs (pre-pass, state), whose textures go on the

@@ -17,7 +17,10 @@ uint32_t PreFormat(const MemorySettings& settings) { return settings.preFixedWid
 }  // namespace
 
 bool PrePass::Initialise(const std::string& kitFragment) {
-  return program_.Compile(ffglqs::kKitVertexShader, kitFragment);
+  if (program_.Compile(ffglqs::kKitVertexShader, kitFragment) && ffglex::FixSamplerUnits(program_, PreSlots()))
+    return true;
+  program_.Release();
+  return false;
 }
 
 void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,
@@ -33,7 +36,7 @@ void PrePass::Run(FrameContext& ctx, const MemorySettings& settings, const Frame
   }
   if (size_.width <= 0) return;
 
-  const FrameSamplers samplers(ctx, SamplerRole::kPre, switches);
+  const FrameSamplers samplers(ctx, PreSlots(), switches);
   DrawPassWithSamplers(target_, program_, *ctx.quad, samplers, [&](const ffglex::GlProgram& p) {
     hooks.SendKitUniforms(p);
     p.SetVec2("resolution", static_cast<float>(ctx.renderWidth), static_cast<float>(ctx.renderHeight));
@@ -52,11 +55,9 @@ void PrePass::Release() {
   size_ = Size2{};
 }
 
-void PrePass::Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
+void PrePass::Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, const SamplerSwitches& switches,
                    const ffglex::HostFormats& host) const {
-  BoundFrameSamplers bound;
-  bound.motion = motion;
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(PreFormat(settings), bound), quad, host);
+  ffglex::ProgramBuilder::WarmNow(program_, FrameSamplerShape(PreSlots(), PreFormat(settings), switches), quad, host);
 }
 
 }  // namespace zyk

@@ -23,7 +23,7 @@ class PrePass {
   bool Initialise(const std::string& kitFragment);
   // The first draw of its programs, at GL initialisation.
   // host: what the host's input texture is, read unsmoothed.
-  void Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, bool motion,
+  void Warm(const ffglex::ScreenQuad& quad, const MemorySettings& settings, const SamplerSwitches& switches,
             const ffglex::HostFormats& host) const;
   // Draws the pre target and names it in ctx (preTex 0 when it cannot be made).
   // The hooks send the kit's standard and parameter uniforms.

@@ -9,7 +9,10 @@
 namespace zyk {
 
 bool StatePasses::Initialise(const std::string& kitFragment) {
-  return program_.Compile(ffglqs::kKitVertexShader, kitFragment);
+  if (program_.Compile(ffglqs::kKitVertexShader, kitFragment) && ffglex::FixSamplerUnits(program_, StateSlots()))
+    return true;
+  program_.Release();
+  return false;
 }
 
 bool StatePasses::EnsurePair(Size2 size) {
@@ -47,7 +50,7 @@ void StatePasses::Run(FrameContext& ctx, const MemorySettings& settings, const F
 
   for (int32_t i = 0; i < settings.stateIterations; ++i) {
     NameNewest(ctx);
-    const FrameSamplers samplers(ctx, SamplerRole::kState, switches);
+    const FrameSamplers samplers(ctx, StateSlots(), switches);
     DrawPassWithSamplers(pair_[1 - newest_], program_, *ctx.quad, samplers, [&](const ffglex::GlProgram& p) {
       p.SetInt("stateIter", i);
       hooks.SendKitUniforms(p);
@@ -69,12 +72,9 @@ void StatePasses::Release() {
   clock_.Reset();
 }
 
-void StatePasses::Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, const ffglex::HostFormats& host) const {
-  BoundFrameSamplers bound;
-  bound.motion = motion;
-  bound.state = true;
-  bound.pre = pre;
-  ffglex::ProgramBuilder::WarmNow(program_, MainDrawShape(GL_RGBA16F, bound), quad, host);
+void StatePasses::Warm(const ffglex::ScreenQuad& quad, const SamplerSwitches& switches,
+                       const ffglex::HostFormats& host) const {
+  ffglex::ProgramBuilder::WarmNow(program_, FrameSamplerShape(StateSlots(), GL_RGBA16F, switches), quad, host);
 }
 
 }  // namespace zyk

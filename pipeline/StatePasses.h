@@ -24,7 +24,7 @@ class StatePasses {
   bool Initialise(const std::string& kitFragment);
   // The first draw of its programs, at GL initialisation.
   // hostInputFormat: the host's input texture's, read unsmoothed.
-  void Warm(const ffglex::ScreenQuad& quad, bool motion, bool pre, const ffglex::HostFormats& host) const;
+  void Warm(const ffglex::ScreenQuad& quad, const SamplerSwitches& switches, const ffglex::HostFormats& host) const;
   // Runs the iterations and names the newest target in ctx (stateTex 0 when the
   // pair cannot be made). The hooks send the kit's standard and parameter uniforms.
   void Run(FrameContext& ctx, const MemorySettings& settings, const FrameHooks& hooks,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "debris/DebrisSamplers.h"
+#include "ffgl/SamplerSlots.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/DebrisAtlas.h"
 #include "framework/shaders/DebrisRenderProgram.h"
@@ -90,10 +92,16 @@ DebrisPassHarness::DebrisPassHarness(const std::string& renderText) {
   if (at != std::string::npos) noReachText.replace(at, reachCall.size(), "1e30");
   const bool noReach = at != std::string::npos &&
                        noReachProgram_.Compile(zyk::kAuxiliaryVS, noReachText.c_str(), &noReachLog);
+  // As the plug-in's builder does once each links: the samplers on their units.
+  const bool units = ffglex::FixSamplerUnits(atlasProgram_, zyk::DebrisAtlasSlots()) &&
+                     ffglex::FixSamplerUnits(renderProgram_, zyk::DebrisRenderSlots()) &&
+                     ffglex::FixSamplerUnits(binProgram_, zyk::DebrisBinSlots()) &&
+                     ffglex::FixSamplerUnits(noReachProgram_, zyk::DebrisRenderSlots());
   const bool quad = quad_.Initialise();
   log_ = atlasLog + renderLog + binLog + noReachLog + (quad ? "" : "quad not made") +
-         (at == std::string::npos ? "no reach call in the drawing text" : "");
-  ok_ = atlas && render && bins && noReach && quad;
+         (at == std::string::npos ? "no reach call in the drawing text" : "") +
+         (units ? "" : "a slot list does not fit its program");
+  ok_ = atlas && render && bins && noReach && units && quad;
 }
 
 DebrisPassHarness::~DebrisPassHarness() { FreeUploads(); }
