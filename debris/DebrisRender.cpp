@@ -52,13 +52,11 @@ void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, 
 void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
                       const int32_t viewport[4]) {
   constexpr int kUnits = 7;
-  const uint32_t textures[kUnits] = {in.effect,   in.atlas,    in.state[0], in.state[1],
+  const ffglex::TextureName textures[kUnits] = {in.effect,   in.atlas,    in.state[0], in.state[1],
                                      in.state[2], in.state[3], in.bins};
   const char* const samplers[kUnits] = {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"};
   ffglex::DrawDescription d;
-  d.IntoHost();
-  d.useHostViewport = false;
-  for (int i = 0; i < 4; ++i) d.viewport[i] = viewport[i];
+  d.target = ffglex::DrawTarget::HostWithViewport(viewport);
   d.program = &program;
   d.quad = &quad;
   for (int unit = 0; unit < kUnits; ++unit) d.Add(static_cast<uint32_t>(unit), textures[unit]);

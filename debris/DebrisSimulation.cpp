@@ -20,7 +20,7 @@ void RunDebrisSimulation(const ffglex::GlProgram& program, const RenderTarget* c
                          const DebrisSimulationInputs& in, const DebrisStep& step, const ffglex::ScreenQuad& quad) {
   // Units as the program's samplers expect them: fxTex, s0Tex, s1Tex, s2Tex,
   // physTex, fieldTex, motionTex, s3Tex.
-  const uint32_t textures[8] = {in.effect,  in.state[0], in.state[1], in.state[2],
+  const ffglex::TextureName textures[8] = {in.effect,  in.state[0], in.state[1], in.state[2],
                                 in.physics, in.field,    in.motion,   in.state[3]};
   for (int stage = 0; stage < 4; ++stage) {
     DrawPass(*write[stage], program, textures, quad, [&](const ffglex::GlProgram& p) {

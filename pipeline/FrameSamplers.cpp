@@ -4,7 +4,7 @@
 
 namespace zyk {
 
-void FrameSamplers::Bind(uint32_t unit, uint32_t texture) {
+void FrameSamplers::Bind(uint32_t unit, ffglex::TextureName texture) {
   textures_[unit] = texture;
   bound_ |= 1u << unit;
 }
@@ -19,7 +19,7 @@ FrameSamplers::FrameSamplers(const FrameContext& ctx, SamplerRole role, const Sa
   // The low-pass, the reveal and the echoes each tell the wrapper whether
   // their texture is real (fxInertiaPre, fxRevealReady, echoCount).
   if (main && switches.genericInertia) {
-    const bool lowPass = ctx.inertiaLowPass && ctx.inertiaField != 0;
+    const bool lowPass = ctx.inertiaLowPass && ctx.inertiaField;
     Bind(kUnitInertia, lowPass ? ctx.inertiaField : ctx.standInField);
   }
   if (main && switches.motionReveal) Bind(kUnitReveal, ctx.revealField ? ctx.revealField : ctx.standInPicture);
@@ -45,7 +45,7 @@ void FrameSamplers::SetUniforms(const ffglex::GlProgram& program) const {
   program.SetInt("physField", kUnitPhysics);
   if (main && switches_.genericInertia) {
     program.SetInt("inertiaField", kUnitInertia);
-    program.SetFloat("fxInertiaPre", ctx.inertiaLowPass && ctx.inertiaField != 0 ? 1.0f : 0.0f);
+    program.SetFloat("fxInertiaPre", ctx.inertiaLowPass && ctx.inertiaField ? 1.0f : 0.0f);
   }
   if (main && switches_.motionReveal) {
     program.SetInt("revealField", kUnitReveal);

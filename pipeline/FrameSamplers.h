@@ -55,12 +55,12 @@ class FrameSamplers {
   bool Bound(uint32_t unit) const { return (bound_ >> unit) & 1u; }
 
  private:
-  void Bind(uint32_t unit, uint32_t texture);
+  void Bind(uint32_t unit, ffglex::TextureName texture);
   const FrameContext& ctx_;
   SamplerRole role_;
   SamplerSwitches switches_;
   uint32_t bound_ = 0;  // one bit per unit
-  uint32_t textures_[ffglex::kFrameworkUnits] = {};
+  ffglex::TextureName textures_[ffglex::kFrameworkUnits] = {};
 };
 
 }  // namespace zyk
