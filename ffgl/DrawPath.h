@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "ffgl/DrawTarget.h"
 #include "ffgl/GlNames.h"
 #include "ffgl/GlShader.h"
 #include "ffgl/HostStateGuard.h"
@@ -32,48 +33,6 @@ struct TextureOnUnit {
 
 // At most this many textures in one draw (the framework's units).
 inline constexpr size_t kMaxDrawTextures = kFrameworkUnits;
-
-// Where a draw lands, one of three: the host's framebuffer as the host call
-// found it, with the host's viewport or with a given one, or a framebuffer of
-// ours at its size.
-class DrawTarget {
- public:
-  // One of ours that is not there: framebuffer 0 with an empty viewport.
-  DrawTarget() = default;
-
-  static DrawTarget Host() {
-    DrawTarget t;
-    t.kind_ = Kind::kHost;
-    return t;
-  }
-  static DrawTarget HostWithViewport(const int32_t viewport[4]) {
-    DrawTarget t;
-    t.kind_ = Kind::kHostWithViewport;
-    for (int i = 0; i < 4; ++i) t.viewport_[i] = viewport[i];
-    return t;
-  }
-  static DrawTarget Ours(FramebufferName framebuffer, int32_t width, int32_t height) {
-    DrawTarget t;
-    t.framebuffer_ = framebuffer;
-    t.viewport_[2] = width;
-    t.viewport_[3] = height;
-    return t;
-  }
-
-  bool IsHost() const { return kind_ != Kind::kOurs; }
-  bool UsesHostViewport() const { return kind_ == Kind::kHost; }
-  // Ours only.
-  FramebufferName framebuffer() const { return framebuffer_; }
-  // Ours, or the host's with a given viewport.
-  using Viewport = int32_t[4];
-  const Viewport& viewport() const { return viewport_; }
-
- private:
-  enum class Kind { kOurs, kHost, kHostWithViewport };
-  Kind kind_ = Kind::kOurs;
-  FramebufferName framebuffer_;
-  int32_t viewport_[4] = {};
-};
 
 struct DrawDescription {
   DrawTarget target;

@@ -10,24 +10,19 @@
 
 namespace ffglex {
 
-struct TextureName {
+// One kind of name; Kind only keeps the kinds apart.
+template <typename Kind>
+struct GlName {
   uint32_t id = 0;
 
-  constexpr TextureName() = default;
-  constexpr explicit TextureName(uint32_t name) : id(name) {}
+  constexpr GlName() = default;
+  constexpr explicit GlName(uint32_t name) : id(name) {}
   constexpr explicit operator bool() const { return id != 0; }
-  friend constexpr bool operator==(TextureName a, TextureName b) { return a.id == b.id; }
-  friend constexpr bool operator!=(TextureName a, TextureName b) { return a.id != b.id; }
+  friend constexpr bool operator==(GlName a, GlName b) { return a.id == b.id; }
+  friend constexpr bool operator!=(GlName a, GlName b) { return a.id != b.id; }
 };
 
-struct FramebufferName {
-  uint32_t id = 0;
-
-  constexpr FramebufferName() = default;
-  constexpr explicit FramebufferName(uint32_t name) : id(name) {}
-  constexpr explicit operator bool() const { return id != 0; }
-  friend constexpr bool operator==(FramebufferName a, FramebufferName b) { return a.id == b.id; }
-  friend constexpr bool operator!=(FramebufferName a, FramebufferName b) { return a.id != b.id; }
-};
+using TextureName = GlName<struct TextureKind>;
+using FramebufferName = GlName<struct FramebufferKind>;
 
 }  // namespace ffglex
