@@ -11,10 +11,10 @@
 namespace zyk {
 
 struct DebrisAtlasInputs {
-  uint32_t effect = 0;     // this frame's effect picture
-  uint32_t prevAtlas = 0;  // the atlas of the last completed frame
-  uint32_t s0 = 0;         // position state just written
-  uint32_t s2 = 0;         // size and spawned flag just written
+  ffglex::TextureName effect;     // this frame's effect picture
+  ffglex::TextureName prevAtlas;  // the atlas of the last completed frame
+  ffglex::TextureName s0;         // position state just written
+  ffglex::TextureName s2;         // size and spawned flag just written
   float aspect = 1.0f;     // width / height of the effect picture
 };
 

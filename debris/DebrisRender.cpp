@@ -49,11 +49,9 @@ void DrawDebrisBins(const RenderTarget& bins, const ffglex::GlProgram& program, 
 
 void DrawDebrisRender(const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad, const DebrisRenderInputs& in,
                       const int32_t viewport[4]) {
-  const uint32_t textures[] = {in.effect, in.atlas, in.state[0], in.state[1], in.state[2], in.state[3], in.bins};
+  const ffglex::TextureName textures[] = {in.effect, in.atlas, in.state[0], in.state[1], in.state[2], in.state[3], in.bins};
   ffglex::DrawDescription d;
-  d.IntoHost();
-  d.useHostViewport = false;
-  for (int i = 0; i < 4; ++i) d.viewport[i] = viewport[i];
+  d.target = ffglex::DrawTarget::HostWithViewport(viewport);
   d.program = &program;
   d.quad = &quad;
   ffglex::AddSlotTextures(d, DebrisRenderSlots(), textures, std::size(textures));

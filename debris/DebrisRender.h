@@ -19,10 +19,10 @@ namespace zyk {
 inline constexpr int32_t kDebrisBinColumns = 120, kDebrisBinRows = 68;
 
 struct DebrisRenderInputs {
-  uint32_t effect = 0;                 // the effect picture, premultiplied
-  uint32_t atlas = 0;                  // the atlas just written
-  uint32_t state[4] = {0, 0, 0, 0};    // s0..s3 just written
-  uint32_t bins = 0;                   // the pieces of each cell, from DrawDebrisBins
+  ffglex::TextureName effect;    // the effect picture, premultiplied
+  ffglex::TextureName atlas;     // the atlas just written
+  ffglex::TextureName state[4];  // s0..s3 just written
+  ffglex::TextureName bins;      // the pieces of each cell, from DrawDebrisBins
   float lastDt = 1.0f / 60.0f;         // one frame of shutter, seconds
   float aspect = 1.0f;                 // width / height of the effect picture
   float ptime = 0.0f;                  // debris clock, seconds

@@ -24,7 +24,7 @@ bool BuildDebrisSimulation(ffglex::GlProgram& program, const char* fragmentOverr
 void RunDebrisSimulation(const ffglex::GlProgram& program, const RenderTarget* const (&write)[4],
                          const DebrisSimulationInputs& in, const DebrisStep& step, const ffglex::ScreenQuad& quad) {
   // In the order of the program's slot list.
-  const uint32_t textures[8] = {in.effect,  in.state[0], in.state[1], in.state[2],
+  const ffglex::TextureName textures[8] = {in.effect,  in.state[0], in.state[1], in.state[2],
                                 in.physics, in.field,    in.motion,   in.state[3]};
   for (int stage = 0; stage < 4; ++stage) {
     DrawPass(*write[stage], program, DebrisSimulationSlots(), textures, quad, [&](const ffglex::GlProgram& p) {

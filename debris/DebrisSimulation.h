@@ -18,11 +18,11 @@ inline constexpr int kDebrisPieces = 96;
 
 // What the simulation reads this frame (texture names).
 struct DebrisSimulationInputs {
-  uint32_t effect = 0;                  // this frame's effect picture
-  uint32_t state[4] = {0, 0, 0, 0};     // read copies of s0..s3
-  uint32_t physics = 0;                 // body velocity field
-  uint32_t field = 0;                   // smoothed mask field
-  uint32_t motion = 0;                  // motion field, or the mask field when there is none
+  ffglex::TextureName effect;    // this frame's effect picture
+  ffglex::TextureName state[4];  // read copies of s0..s3
+  ffglex::TextureName physics;   // body velocity field
+  ffglex::TextureName field;     // smoothed mask field
+  ffglex::TextureName motion;    // motion field, or the mask field when there is none
   bool useMotion = false;
 };
 

@@ -185,7 +185,7 @@ void DebrisSystem::Run(const FrameContext& ctx) {
   for (int k = 0; k < kStateTextures; ++k) in.state[k] = state_[read_][k].texture();
   in.physics = ctx.physField;
   in.field = ctx.maskField;
-  in.useMotion = ctx.motionField != 0;
+  in.useMotion = static_cast<bool>(ctx.motionField);
   in.motion = in.useMotion ? ctx.motionField : ctx.maskField;
   DebrisStep step;
   step.dt = ctx.dt;

@@ -55,9 +55,9 @@ class DebrisSystem {
   int ReadIndex() const { return read_; }
   bool BuildFailed() const { return buildFailed_; }
   bool TargetsComplete() const;
-  // Texture of state texture k (0..3) in copy c (0..1); 0 when absent.
-  uint32_t StateTexture(int copy, int k) const { return state_[copy & 1][k & 3].texture(); }
-  uint32_t AtlasTexture(int copy) const { return atlas_[copy & 1].texture(); }
+  // Texture of state texture k (0..3) in copy c (0..1); empty when absent.
+  ffglex::TextureName StateTexture(int copy, int k) const { return state_[copy & 1][k & 3].texture(); }
+  ffglex::TextureName AtlasTexture(int copy) const { return atlas_[copy & 1].texture(); }
 
   // Test seams: replace a program's fragment text before it is built.
   void OverrideSimulationFragmentForTesting(std::string text) { simulationOverride_ = std::move(text); }

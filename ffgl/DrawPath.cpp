@@ -12,13 +12,13 @@ namespace detail {
 
 void PrepareDraw(const DrawDescription& d) {
   KnownBindings& b = CurrentBindings();
-  if (d.intoHostFramebuffer) {
+  if (d.target.IsHost()) {
     BindDraw(b, b.hostDrawFramebuffer);
-    SetViewport(b, d.useHostViewport ? b.hostViewport : d.viewport);
+    SetViewport(b, d.target.UsesHostViewport() ? b.hostViewport : d.target.viewport());
     UseHostDrawState(b);
   } else {
-    BindDraw(b, d.framebuffer);
-    SetViewport(b, d.viewport);
+    BindDraw(b, d.target.framebuffer().id);
+    SetViewport(b, d.target.viewport());
     UseOurDrawState(b);
   }
   if (d.clear) {
@@ -32,7 +32,7 @@ void PrepareDraw(const DrawDescription& d) {
   for (size_t i = 0; i < d.textureCount; ++i) needed |= 1u << d.textures[i].unit;
   for (uint32_t unit = 0; unit < kFrameworkUnits; ++unit)
     if (((b.usedUnits & ~needed) >> unit) & 1u) BindOnUnit(b, unit, 0);
-  for (size_t i = 0; i < d.textureCount; ++i) BindOnUnit(b, d.textures[i].unit, d.textures[i].texture);
+  for (size_t i = 0; i < d.textureCount; ++i) BindOnUnit(b, d.textures[i].unit, d.textures[i].texture.id);
 }
 
 void IssueDraw(const DrawDescription& d) {
@@ -54,7 +54,7 @@ void UseProgram(uint32_t program) {
   b.program = program;
 }
 
-void BindDrawFramebuffer(uint32_t framebuffer) { BindDraw(CurrentBindings(), framebuffer); }
+void BindDrawFramebuffer(FramebufferName framebuffer) { BindDraw(CurrentBindings(), framebuffer.id); }
 
 void BindHostDrawFramebuffer() { BindDraw(CurrentBindings(), CurrentBindings().hostDrawFramebuffer); }
 
@@ -75,14 +75,14 @@ void UseHostFramebufferAndViewport() {
   SetViewport(b, b.hostViewport);
 }
 
-void ClearFramebuffer(uint32_t framebuffer, int32_t width, int32_t height) {
+void ClearFramebuffer(FramebufferName framebuffer, int32_t width, int32_t height) {
   KnownBindings& b = CurrentBindings();
   if (!b.known) {
     HostStateGuard standalone;
     ClearFramebuffer(framebuffer, width, height);
     return;
   }
-  BindDraw(b, framebuffer);
+  BindDraw(b, framebuffer.id);
   SetViewport(b, {0, 0, width, height});
   UseOurDrawState(b);
   glClearColor(0, 0, 0, 0);

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "ffgl/DrawTarget.h"
+#include "ffgl/GlNames.h"
 #include "ffgl/GlShader.h"
 #include "ffgl/HostStateGuard.h"
 #include "ffgl/KnownBindings.h"
@@ -26,19 +28,14 @@ namespace ffglex {
 
 struct TextureOnUnit {
   uint32_t unit = 0;
-  uint32_t texture = 0;
+  TextureName texture;
 };
 
 // At most this many textures in one draw (the framework's units).
 inline constexpr size_t kMaxDrawTextures = kFrameworkUnits;
 
 struct DrawDescription {
-  // The host's framebuffer, as the host call found it, or one of ours.
-  bool intoHostFramebuffer = false;
-  uint32_t framebuffer = 0;
-  // With the host's framebuffer, the host's viewport unless useHostViewport is false.
-  bool useHostViewport = true;
-  int32_t viewport[4] = {};
+  DrawTarget target;
   // Cleared to transparent black before the draw.
   bool clear = false;
   const GlProgram* program = nullptr;
@@ -46,15 +43,7 @@ struct DrawDescription {
   size_t textureCount = 0;
   const ScreenQuad* quad = nullptr;
 
-  void Into(uint32_t target, int32_t width, int32_t height) {
-    intoHostFramebuffer = false;
-    framebuffer = target;
-    viewport[0] = viewport[1] = 0;
-    viewport[2] = width;
-    viewport[3] = height;
-  }
-  void IntoHost() { intoHostFramebuffer = true; }
-  void Add(uint32_t unit, uint32_t texture) {
+  void Add(uint32_t unit, TextureName texture) {
     if (textureCount < kMaxDrawTextures) textures[textureCount++] = {unit, texture};
   }
 };
@@ -85,7 +74,7 @@ void Draw(const DrawDescription& d, SetUniforms&& setUniforms) {
 void UseProgram(uint32_t program);
 
 // Binds framebuffer for drawing (attaching, clearing, checking completeness).
-void BindDrawFramebuffer(uint32_t framebuffer);
+void BindDrawFramebuffer(FramebufferName framebuffer);
 // Puts the draw framebuffer back to the one the host call found.
 void BindHostDrawFramebuffer();
 
@@ -95,6 +84,6 @@ const int32_t* HostViewport();
 void UseHostFramebufferAndViewport();
 
 // Clears a framebuffer of ours, width x height, to transparent black.
-void ClearFramebuffer(uint32_t framebuffer, int32_t width, int32_t height);
+void ClearFramebuffer(FramebufferName framebuffer, int32_t width, int32_t height);
 
 }  // namespace ffglex

@@ -29,7 +29,7 @@ TextureObject LookAlikeTexture(uint32_t format, int32_t w, int32_t h) {
   const GLsizei side[2] = {LookAlikeSide(w), LookAlikeSide(h)};
   bool made = true;
   {
-    TextureSetupBinding bind(texture.name());
+    TextureSetupBinding bind(texture.typedName());
     const UnpackBufferAside aside;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), side[0], side[1], 0, TransferFormat(format),
                  TransferType(format), nullptr);
@@ -91,7 +91,7 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
   const FramebufferObject framebuffer = MakeFramebuffer();
   GLenum status = 0;
   {
-    FramebufferSetupBinding bind(framebuffer.name());
+    FramebufferSetupBinding bind(framebuffer.typedName());
     if (multisampled)
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampledTarget.name());
     else
@@ -104,10 +104,10 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
     return;
   }
   DrawDescription d;
-  d.Into(framebuffer.name(), 3, 3);
+  d.target = DrawTarget::Ours(framebuffer.typedName(), 3, 3);
   d.program = &program;
   d.quad = &quad;
-  for (const Placed& p : placed) d.Add(p.unit, p.texture.name());
+  for (const Placed& p : placed) d.Add(p.unit, p.texture.typedName());
   if (!shape.slots.empty()) {
     // The samplers sit on their list's units since link, for good.
     Draw(d, [](const GlProgram&) {});

@@ -10,9 +10,23 @@
 #include <cstdint>
 #include <utility>
 
+#include "ffgl/GlNames.h"
+
 namespace ffglex {
 
 enum class GlObjectKind { kTexture, kFramebuffer, kRenderbuffer, kBuffer, kVertexArray, kQuery, kShader, kProgram };
+
+// The typed name an owner hands out, for the kinds that have one.
+template <GlObjectKind Kind>
+struct TypedGlName {};
+template <>
+struct TypedGlName<GlObjectKind::kTexture> {
+  using type = TextureName;
+};
+template <>
+struct TypedGlName<GlObjectKind::kFramebuffer> {
+  using type = FramebufferName;
+};
 
 // Deletes name when context is the current one; otherwise leaves it. Used by
 // the owners only.
@@ -49,7 +63,10 @@ class GlObject {
     return o;
   }
 
+  // The raw number, for the kit's own GL calls.
   uint32_t name() const { return name_; }
+  // What the passes hand each other (textures and framebuffers only).
+  auto typedName() const { return typename TypedGlName<Kind>::type(name_); }
   explicit operator bool() const { return name_ != 0; }
   const void* context() const { return context_; }
 

@@ -40,7 +40,7 @@ uint32_t BoundDrawColourFormat(bool defaultFramebuffer) {
 
 }  // namespace
 
-bool LearnHostFormats(HostFormats* host, uint32_t hostInput, int32_t inputWidth, int32_t inputHeight) {
+bool LearnHostFormats(HostFormats* host, TextureName hostInput, int32_t inputWidth, int32_t inputHeight) {
   const KnownBindings& b = CurrentBindings();
   if (!b.known) return false;
   const HostFormats before = *host;

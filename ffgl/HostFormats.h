@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ffgl/GlNames.h"
+
 namespace ffglex {
 
 // What the host draws into and hands in, as warm-ups stand in for them: the
@@ -21,7 +23,7 @@ struct HostFormats {
 // when they differ from what warm-ups assumed until now (or the input's sides
 // are powers of two): what was warmed for the host is then warmed again.
 // Logs once when the framebuffer's format cannot be read.
-bool LearnHostFormats(HostFormats* host, uint32_t hostInput, int32_t inputWidth, int32_t inputHeight);
+bool LearnHostFormats(HostFormats* host, TextureName hostInput, int32_t inputWidth, int32_t inputHeight);
 
 inline bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 

@@ -114,7 +114,7 @@ void ProgramBuilder::WarmNow(const GlProgram& program, const DrawShape& shape, c
   if (program.name()) FirstDraw(program, shape, host, quad);
 }
 
-bool ProgramBuilder::LearnHostFramebuffer(uint32_t hostInput, int32_t inputWidth, int32_t inputHeight) {
+bool ProgramBuilder::LearnHostFramebuffer(TextureName hostInput, int32_t inputWidth, int32_t inputHeight) {
   if (hostLearned_) return false;
   hostLearned_ = true;
   return LearnHostFormats(&host_, hostInput, inputWidth, inputHeight);

@@ -83,7 +83,7 @@ class ProgramBuilder {
   // the driver answers only after its queue drains, so never in a steady
   // frame). A framebuffer format that cannot be read stays GL_RGBA8, said
   // once in the log. True when anything differs from what warm-ups used so far.
-  bool LearnHostFramebuffer(uint32_t hostInput, int32_t inputWidth, int32_t inputHeight);
+  bool LearnHostFramebuffer(TextureName hostInput, int32_t inputWidth, int32_t inputHeight);
   bool HostFramebufferLearned() const { return hostLearned_; }
   // Every ready program that draws into the host's framebuffer or may read
   // its input draws once more in their formats (after LearnHostFramebuffer

@@ -56,7 +56,7 @@ bool FixSamplerUnits(const GlProgram& program, SamplerSlots slots) {
   return true;
 }
 
-void AddSlotTextures(DrawDescription& d, SamplerSlots slots, const uint32_t* textures, size_t textureCount,
+void AddSlotTextures(DrawDescription& d, SamplerSlots slots, const TextureName* textures, size_t textureCount,
                      uint32_t openGates) {
   for (const SamplerSlot& s : slots)
     if ((s.gate == 0 || (s.gate & openGates) != 0) && s.source < textureCount) d.Add(s.unit, textures[s.source]);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ffgl/GlNames.h"
+
 namespace ffglex {
 
 class GlProgram;
@@ -61,7 +63,7 @@ bool FixSamplerUnits(const GlProgram& program, SamplerSlots slots);
 
 // Puts the textures of the rows whose gate is open (gate 0 always is) on
 // their units, in the list's order: textures[row.source] each.
-void AddSlotTextures(DrawDescription& d, SamplerSlots slots, const uint32_t* textures, size_t textureCount,
+void AddSlotTextures(DrawDescription& d, SamplerSlots slots, const TextureName* textures, size_t textureCount,
                      uint32_t openGates = 0);
 
 }  // namespace ffglex

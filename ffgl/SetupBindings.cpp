@@ -8,7 +8,8 @@ namespace ffglex {
 
 using namespace binding;
 
-TextureSetupBinding::TextureSetupBinding(uint32_t texture) {
+TextureSetupBinding::TextureSetupBinding(TextureName name) {
+  const uint32_t texture = name.id;
   KnownBindings& b = CurrentBindings();
   if (b.known && UnitKnown(b, b.activeUnit)) {
     previous_ = b.textures[b.activeUnit];
@@ -61,7 +62,8 @@ void RenderbufferStorage(uint32_t renderbuffer, uint32_t format, int32_t width, 
   glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
 }
 
-FramebufferSetupBinding::FramebufferSetupBinding(uint32_t framebuffer) {
+FramebufferSetupBinding::FramebufferSetupBinding(FramebufferName name) {
+  const uint32_t framebuffer = name.id;
   KnownBindings& b = CurrentBindings();
   if (b.known) {
     previous_ = b.drawFramebuffer;

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "ffgl/GlNames.h"
+
 namespace ffglex {
 
 // A texture bound on the active unit for setting it up (its storage, its
 // sampling state), and the unit's known texture back when the scope ends.
 class TextureSetupBinding {
  public:
-  explicit TextureSetupBinding(uint32_t texture);
+  explicit TextureSetupBinding(TextureName texture);
   ~TextureSetupBinding();
   TextureSetupBinding(const TextureSetupBinding&) = delete;
   TextureSetupBinding& operator=(const TextureSetupBinding&) = delete;
@@ -45,7 +47,7 @@ void RenderbufferStorage(uint32_t renderbuffer, uint32_t format, int32_t width, 
 // checked), and the previous one back when the scope ends.
 class FramebufferSetupBinding {
  public:
-  explicit FramebufferSetupBinding(uint32_t framebuffer);
+  explicit FramebufferSetupBinding(FramebufferName framebuffer);
   ~FramebufferSetupBinding();
   FramebufferSetupBinding(const FramebufferSetupBinding&) = delete;
   FramebufferSetupBinding& operator=(const FramebufferSetupBinding&) = delete;

@@ -39,9 +39,9 @@ ffglex::FramebufferObject MakeTwoTargetFramebuffer(const RenderTarget& a, const 
   if (!fbo) return fbo;
   GLenum status = 0;
   {
-    ffglex::FramebufferSetupBinding bind(fbo.name());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture(), 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, b.texture(), 0);
+    ffglex::FramebufferSetupBinding bind(fbo.typedName());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture().id, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, b.texture().id, 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -114,7 +114,7 @@ void SetPhysicsUniforms(const ffglex::GlProgram& p, const FrameContext& ctx, flo
 
 }  // namespace
 
-uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
+ffglex::TextureName BodyPhysics::Run(const FrameContext& ctx, float inertia) {
   const int write = 1 - newest_;
   if (!program_.IsReady() || !pairFramebuffer_[write]) return Newest();
   const RenderTarget& target = physics_[write];
@@ -125,22 +125,22 @@ uint32_t BodyPhysics::Run(const FrameContext& ctx, float inertia) {
   if (!override_ && !prePassFramebuffer_ && stepProgram_.IsReady() && signalProgram_.IsReady())
     MakePrePassTargets(target.width() + 2 * kPrePassMargin, target.height() + 2 * kPrePassMargin);
   if (UsesSignalPrePass()) {
-    const uint32_t tex[] = {ctx.maskField, springVelocity_[newest_].texture(), physics_[newest_].texture()};
-    DrawPass(prePassFramebuffer_.name(), signal_.width(), signal_.height(), signalProgram_, tex, *ctx.quad,
+    const ffglex::TextureName tex[] = {ctx.maskField, springVelocity_[newest_].texture(), physics_[newest_].texture()};
+    DrawPass(prePassFramebuffer_.typedName(), signal_.width(), signal_.height(), signalProgram_, tex, *ctx.quad,
              [&](const ffglex::GlProgram& p) {
       p.SetInt("fieldTex", 0);
       p.SetInt("physVTex", 1);
       p.SetInt("physTex", 2);
       p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
     });
-    const uint32_t stepTex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture(),
+    const ffglex::TextureName stepTex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture(),
                                 signal_.texture(), spread_.texture()};
-    DrawPass(pairFramebuffer_[write].name(), target.width(), target.height(), stepProgram_, stepTex, *ctx.quad,
+    DrawPass(pairFramebuffer_[write].typedName(), target.width(), target.height(), stepProgram_, stepTex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
     ++prePassSteps_;
   } else {
-    const uint32_t tex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture()};
-    DrawPass(pairFramebuffer_[write].name(), target.width(), target.height(), program_, tex, *ctx.quad,
+    const ffglex::TextureName tex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture()};
+    DrawPass(pairFramebuffer_[write].typedName(), target.width(), target.height(), program_, tex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
   }
   newest_ = write;

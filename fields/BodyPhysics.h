@@ -24,10 +24,10 @@ class BodyPhysics {
   // pre-pass targets are made by the next step.
   bool MakeTargets(int32_t w, int32_t h);
   // One step from the previous frame's targets; returns the new physField.
-  uint32_t Run(const FrameContext& ctx, float inertia);
+  ffglex::TextureName Run(const FrameContext& ctx, float inertia);
   void Release();
-  uint32_t Newest() const { return physics_[newest_].texture(); }
-  uint32_t NewestSpringVelocity() const { return springVelocity_[newest_].texture(); }
+  ffglex::TextureName Newest() const { return physics_[newest_].texture(); }
+  ffglex::TextureName NewestSpringVelocity() const { return springVelocity_[newest_].texture(); }
   // Steps that read the pre-pass targets, made and drawn in that step; a test
   // that compares the two ways needs to know the fast one ran.
   uint32_t PrePassSteps() const { return prePassSteps_; }

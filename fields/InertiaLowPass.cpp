@@ -23,10 +23,10 @@ float InertiaLowPass::AspectYX(const FrameContext& ctx) {
   return static_cast<float>(ctx.viewport[3]) / static_cast<float>(std::max(1, ctx.viewport[2]));
 }
 
-uint32_t InertiaLowPass::Run(const FrameContext& ctx, uint32_t physField) {
+ffglex::TextureName InertiaLowPass::Run(const FrameContext& ctx, ffglex::TextureName physField) {
   // Without its program the wrapper takes its own taps instead.
-  if (!program_.IsReady() || !target_.Exists()) return 0;
-  const uint32_t tex[] = {physField};
+  if (!program_.IsReady() || !target_.Exists()) return {};
+  const ffglex::TextureName tex[] = {physField};
   DrawPass(target_, program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("physTex", 0);
     p.SetFloat("aspYX", AspectYX(ctx));

@@ -18,8 +18,8 @@ class InertiaLowPass {
   void Warm(const ffglex::ScreenQuad& quad) const;
   bool MakeTarget(int32_t w, int32_t h);
   bool TargetExists() const { return target_.Exists(); }
-  // Returns the inertiaField texture; 0 when the pass cannot run.
-  uint32_t Run(const FrameContext& ctx, uint32_t physField);
+  // Returns the inertiaField texture; empty when the pass cannot run.
+  ffglex::TextureName Run(const FrameContext& ctx, ffglex::TextureName physField);
   void Release();
 
   // Picture height over width of the frame's viewport, the width at least 1.

@@ -56,7 +56,7 @@ SmoothedInput InputSmoothing::Run(const FrameContext& ctx, float aminEdge) {
 
   const int write = 1 - newest_;
   {
-    const uint32_t tex[] = {ctx.input, pair_[newest_].texture()};
+    const ffglex::TextureName tex[] = {ctx.input, pair_[newest_].texture()};
     DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("inputTexture", 0);
       p.SetInt("prevTex", 1);

@@ -16,8 +16,8 @@ namespace zyk {
 
 // One run's result, and what it means for the reveal that follows the copies.
 struct SmoothedInput {
-  uint32_t texture = 0;   // this frame's copy; 0 when the host's texture stays the input
-  uint32_t previous = 0;  // the copy before it
+  ffglex::TextureName texture;   // this frame's copy; empty when the host's texture stays the input
+  ffglex::TextureName previous;  // the copy before it
   int32_t width = 0, height = 0;
   int warmup = 0;                // the smoothing's counter as this run left it
   bool restartReveal = false;    // the copies' history starts over, so the reveal's does

@@ -26,10 +26,10 @@ bool MaskField::MakeTargets(int32_t w, int32_t h) {
   return true;
 }
 
-uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
+ffglex::TextureName MaskField::Run(const FrameContext& ctx, float aminEdge) {
   const ffglex::ScreenQuad& quad = *ctx.quad;
   {
-    const uint32_t tex[] = {ctx.input};
+    const ffglex::TextureName tex[] = {ctx.input};
     DrawPass(build_, buildProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("inputTexture", 0);
       p.SetVec2("maxUV", ctx.maxU, ctx.maxV);
@@ -39,7 +39,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
     });
   }
   {
-    const uint32_t tex[] = {build_.texture()};
+    const ffglex::TextureName tex[] = {build_.texture()};
     DrawPass(blurScratch_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("src", 0);
       p.SetVec2("dir", ctx.fieldTexelX, 0.0f);
@@ -47,7 +47,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
     });
   }
   {
-    const uint32_t tex[] = {blurScratch_.texture()};
+    const ffglex::TextureName tex[] = {blurScratch_.texture()};
     DrawPass(build_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("src", 0);
       p.SetVec2("dir", 0.0f, ctx.fieldTexelY);
@@ -56,7 +56,7 @@ uint32_t MaskField::Run(const FrameContext& ctx, float aminEdge) {
   }
   const int write = 1 - newest_;
   {
-    const uint32_t tex[] = {build_.texture(), history_[newest_].texture()};
+    const ffglex::TextureName tex[] = {build_.texture(), history_[newest_].texture()};
     const float amin = ctx.params.edgeSmooth.Or(0.8f) > 0.001f ? aminEdge : 1.0f;
     DrawPass(history_[write], smoothProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("curTex", 0);

@@ -25,10 +25,10 @@ class MaskField {
   bool MakeTargets(int32_t w, int32_t h);
   bool TargetsExist() const { return build_.Exists() && blurScratch_.Exists(); }
   // Build, two blurs, smoothing; returns the new maskField texture.
-  uint32_t Run(const FrameContext& ctx, float aminEdge);
+  ffglex::TextureName Run(const FrameContext& ctx, float aminEdge);
   void Release();
 
-  uint32_t Newest() const { return history_[newest_].texture(); }
+  ffglex::TextureName Newest() const { return history_[newest_].texture(); }
 
  private:
   ffglex::GlProgram buildProgram_, blurProgram_, smoothProgram_;

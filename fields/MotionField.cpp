@@ -27,11 +27,11 @@ float MotionField::Decay(float motionDecay, float dtPrev) {
   return static_cast<float>(std::pow(base, 60.0 * static_cast<double>(dtPrev)));
 }
 
-uint32_t MotionField::Run(const FrameContext& ctx) {
+ffglex::TextureName MotionField::Run(const FrameContext& ctx) {
   const float sens = std::clamp(ctx.params.motionSens.Or(0.5f), 0.0f, 1.0f);
   const float decay = Decay(ctx.params.motionDecay.Or(0.9f), ctx.dtPrev);
   const int write = 1 - newest_;
-  const uint32_t tex[] = {ctx.input, pair_[newest_].texture()};
+  const ffglex::TextureName tex[] = {ctx.input, pair_[newest_].texture()};
   DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("inputTexture", 0);
     p.SetInt("prevTex", 1);

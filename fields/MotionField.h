@@ -18,9 +18,9 @@ class MotionField {
   void Warm(const ffglex::ScreenQuad& quad) const;
   // Makes the pair at w x h, cleared, and restarts the warm-up.
   bool MakeTargets(int32_t w, int32_t h);
-  uint32_t Run(const FrameContext& ctx);
+  ffglex::TextureName Run(const FrameContext& ctx);
   void Release();
-  uint32_t Newest() const { return pair_[newest_].texture(); }
+  ffglex::TextureName Newest() const { return pair_[newest_].texture(); }
 
   // decay = clamp(Motion_Decay, 0, 0.999)^(60 dt_prev), in double precision.
   static float Decay(float motionDecay, float dtPrev);

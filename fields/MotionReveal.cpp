@@ -39,14 +39,14 @@ bool MotionReveal::Prepare(int32_t w, int32_t h) {
   return !held_ && builder_.Ready(kChangeKey) && builder_.Ready(kRevealKey);
 }
 
-void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup) {
+void MotionReveal::Run(const FrameContext& ctx, ffglex::TextureName cur, ffglex::TextureName prev, int inputWarmup) {
   const float sens = ctx.params.motionSens.Or(0.6f);
   const float thr = 0.14f - 0.11f * sens;
   // The motion field's decay, with the reveal's own fallback.
   const float decay = MotionField::Decay(ctx.params.motionDecay.Or(0.92f), ctx.dtPrev);
   const float warm = warmup_ <= 0 && inputWarmup <= 0 ? 1.0f : 0.0f;
   {
-    const uint32_t tex[] = {cur, prev};
+    const ffglex::TextureName tex[] = {cur, prev};
     DrawPass(change_, *builder_.Ready(kChangeKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetInt("curTex", 0);
       p.SetInt("prevTex", 1);
@@ -55,7 +55,7 @@ void MotionReveal::Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int
   }
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];
-  const uint32_t tex[] = {change_.texture(), targets_[newest_].texture()};
+  const ffglex::TextureName tex[] = {change_.texture(), targets_[newest_].texture()};
   DrawPass(target, *builder_.Ready(kRevealKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("changeTex", 0);
     p.SetInt("histTex", 1);

@@ -28,15 +28,15 @@ class MotionReveal {
   bool Prepare(int32_t w, int32_t h);
   // cur: this frame's smoothed copy; prev: the previous one. inputWarmup: the
   // input smoothing counter as this frame's pass left it.
-  void Run(const FrameContext& ctx, uint32_t cur, uint32_t prev, int inputWarmup);
+  void Run(const FrameContext& ctx, ffglex::TextureName cur, ffglex::TextureName prev, int inputWarmup);
   // Starts both programs' builds ahead of their first need.
   void StartProgram();
   void ReleaseTargets();
   void Release();
   void RestartWarmup() { warmup_ = 2; }
 
-  // The newest reveal target's texture, 0 when there is none.
-  uint32_t Newest() const { return targets_[newest_].texture(); }
+  // The newest reveal target's texture, empty when there is none.
+  ffglex::TextureName Newest() const { return targets_[newest_].texture(); }
   bool Failed() const;
   // How many frames the change marks were made and counted (for the tests'
   // proof that the two-pass reveal drew the frame).

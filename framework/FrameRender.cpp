@@ -110,7 +110,7 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   ctx.inputAllocHeight = static_cast<int32_t>(std::clamp<FFUInt32>(in.HardwareHeight, 1, 0x7fffffff));
   ctx.maxU = in.HardwareWidth ? static_cast<float>(in.Width) / static_cast<float>(in.HardwareWidth) : 1.0f;
   ctx.maxV = in.HardwareHeight ? static_cast<float>(in.Height) / static_cast<float>(in.HardwareHeight) : 1.0f;
-  ctx.hostInput = ctx.input = in.Handle;
+  ctx.hostInput = ctx.input = ffglex::TextureName(in.Handle);
   ctx.hostTime = GetHostTime();
   ctx.dtPrev = ctx.dt = interval_.Current();
   ctx.aminEdge = EdgeSmoothingRate(ctx.params.edgeSmooth.Or(0.8f), ctx.dtPrev);
@@ -130,7 +130,7 @@ void FXBase::RunStabStage(zyk::FrameContext& ctx) {
     ctx.input = smoothed.texture;
     ctx.inputSmoothed = true;
   }
-  ctx.revealField = motionReveal ? reveal_.Newest() : 0;
+  ctx.revealField = motionReveal ? reveal_.Newest() : ffglex::TextureName();
 }
 
 void FXBase::RunFieldStage(zyk::FrameContext& ctx) {

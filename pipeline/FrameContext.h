@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "ffgl/GlNames.h"
 #include "pipeline/RenderScale.h"
 
 namespace ffglex {
@@ -43,7 +44,7 @@ enum class MainTarget { kDirect, kScaled, kDebris };
 struct FrameContext {
   // The host's side.
   int32_t viewport[4] = {0, 0, 0, 0};  // saved at the start of the frame
-  uint32_t hostInput = 0;              // the host's input texture
+  ffglex::TextureName hostInput;       // the host's input texture
   int32_t inputWidth = 0, inputHeight = 0;            // the picture
   int32_t inputAllocWidth = 1, inputAllocHeight = 1;  // its allocation, each at least 1
   float maxU = 1.0f, maxV = 1.0f;
@@ -73,21 +74,21 @@ struct FrameContext {
   float aminEdge = 1.0f;
 
   // The current input: the host's texture, or the smoothed copy once made.
-  uint32_t input = 0;
+  ffglex::TextureName input;
   bool inputSmoothed = false;
 
-  // Textures the passes made this frame (0 when absent).
-  uint32_t maskField = 0, motionField = 0, physField = 0, revealField = 0, inertiaField = 0;
+  // Textures the passes made this frame (empty when absent).
+  ffglex::TextureName maskField, motionField, physField, revealField, inertiaField;
   // Bound where the main program's field or picture is absent (pipeline/StandInTextures.h).
-  uint32_t standInField = 0, standInPicture = 0;
+  ffglex::TextureName standInField, standInPicture;
 
-  // Effect memory made this frame (names 0 when the feature is off or its targets are missing).
-  uint32_t preTex = 0;
+  // Effect memory made this frame (names empty when the feature is off or its targets are missing).
+  ffglex::TextureName preTex;
   int32_t preWidth = 0, preHeight = 0;
-  uint32_t stateTex = 0;
+  ffglex::TextureName stateTex;
   int32_t stateWidth = 0, stateHeight = 0;
   float stateDt = 1.0f / 60.0f;
-  uint32_t echoTex[4] = {0, 0, 0, 0};  // newest first; the oldest repeats
+  ffglex::TextureName echoTex[4];  // newest first; the oldest repeats
   float echoAge[4] = {0, 0, 0, 0};
   int32_t echoCount = 0;
 

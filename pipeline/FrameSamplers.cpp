@@ -83,8 +83,8 @@ FrameSamplers::FrameSamplers(const FrameContext& ctx, ffglex::SamplerSlots slots
   static_assert(sizeof textures_ / sizeof textures_[0] >= kFrameTextureCount, "a texture per row source");
   // State and pre are bound in the frames whose effect memory made them.
   SamplerSwitches frame = switches;
-  frame.state = ctx.stateTex != 0;
-  frame.pre = ctx.preTex != 0;
+  frame.state = static_cast<bool>(ctx.stateTex);
+  frame.pre = static_cast<bool>(ctx.preTex);
   open_ = Gates(frame) & slots.Gates();
   textures_[kInputTexture] = ctx.input;
   textures_[kMaskTexture] = ctx.maskField;
@@ -94,7 +94,7 @@ FrameSamplers::FrameSamplers(const FrameContext& ctx, ffglex::SamplerSlots slots
   textures_[kPreTexture] = ctx.preTex;
   // The low-pass, the reveal and the echoes each tell the wrapper whether
   // their texture is real (fxInertiaPre, fxRevealReady, echoCount).
-  const bool lowPass = ctx.inertiaLowPass && ctx.inertiaField != 0;
+  const bool lowPass = ctx.inertiaLowPass && ctx.inertiaField;
   textures_[kInertiaTexture] = lowPass ? ctx.inertiaField : ctx.standInField;
   textures_[kRevealTexture] = ctx.revealField ? ctx.revealField : ctx.standInPicture;
   for (uint32_t i = 0; i < 4; ++i) textures_[kEchoTexture0 + i] = ctx.echoCount > 0 ? ctx.echoTex[i] : ctx.standInPicture;
@@ -108,7 +108,7 @@ void FrameSamplers::SetUniforms(const ffglex::GlProgram& program) const {
   const FrameContext& ctx = ctx_;
   program.SetVec2("maxUV", ctx.maxU, ctx.maxV);
   program.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
-  if (Open(kGateInertia)) program.SetFloat("fxInertiaPre", ctx.inertiaLowPass && ctx.inertiaField != 0 ? 1.0f : 0.0f);
+  if (Open(kGateInertia)) program.SetFloat("fxInertiaPre", ctx.inertiaLowPass && ctx.inertiaField ? 1.0f : 0.0f);
   if (Open(kGateReveal)) program.SetFloat("fxRevealReady", ctx.revealField ? 1.0f : 0.0f);
   if (Open(kGateEchoes)) {
     program.SetVec4("echoAge", ctx.echoAge[0], ctx.echoAge[1], ctx.echoAge[2], ctx.echoAge[3]);

@@ -71,7 +71,7 @@ class FrameSamplers {
   const FrameContext& ctx_;
   ffglex::SamplerSlots slots_;
   uint32_t open_ = 0;  // the gates open in this draw that the list has
-  uint32_t textures_[16] = {};
+  ffglex::TextureName textures_[16] = {};
 };
 
 }  // namespace zyk

@@ -28,7 +28,7 @@ bool HistoryCapture::EnsureSlots(Size2 size, int32_t count) {
 }
 
 void HistoryCapture::Copy(const FrameContext& ctx, const RenderTarget& slot) const {
-  const uint32_t textures[] = {ctx.input};
+  const ffglex::TextureName textures[] = {ctx.input};
   DrawPass(slot, copy_, textures, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("inputTexture", 0);
     p.SetVec2("maxUV", ctx.maxU, ctx.maxV);

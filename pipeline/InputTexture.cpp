@@ -31,7 +31,7 @@ bool IsSampleable2DTexture(uint32_t name, bool canAskTarget) {
   // A 4.1 context has no such question: a trial bind that GL refuses for a
   // texture of another kind. The refusal stays in the error queue, which is
   // the host's and is not read here; the host learns its input was wrong.
-  ffglex::TextureSetupBinding trial(name);
+  const ffglex::TextureSetupBinding trial{ffglex::TextureName(name)};
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   return static_cast<uint32_t>(bound) == name;

@@ -22,10 +22,10 @@ void DrawMainPass(const FrameContext& ctx, const ffglex::GlProgram& program, boo
                   const MainPassSwitches& switches, FrameHooks& hooks, const RenderTarget* target) {
   ffglex::DrawDescription d;
   if (target) {
-    d.Into(target->framebuffer(), ctx.renderWidth, ctx.renderHeight);
+    d.target = ffglex::DrawTarget::Ours(target->framebuffer(), ctx.renderWidth, ctx.renderHeight);
     d.clear = true;
   } else {
-    d.IntoHost();
+    d.target = ffglex::DrawTarget::Host();
   }
   d.program = &program;
   d.quad = ctx.quad;

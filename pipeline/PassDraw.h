@@ -22,11 +22,11 @@ namespace zyk {
 // Into any framebuffer at width x height: a pass may draw into one it made
 // itself, for example with several colour attachments.
 template <size_t N, typename SetUniforms>
-void DrawPass(uint32_t framebuffer, int32_t width, int32_t height, const ffglex::GlProgram& program,
-              const uint32_t (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+void DrawPass(ffglex::FramebufferName framebuffer, int32_t width, int32_t height, const ffglex::GlProgram& program,
+              const ffglex::TextureName (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
   static_assert(N <= ffglex::kMaxDrawTextures, "more textures than units");
   ffglex::DrawDescription d;
-  d.Into(framebuffer, width, height);
+  d.target = ffglex::DrawTarget::Ours(framebuffer, width, height);
   d.program = &program;
   d.quad = &quad;
   for (size_t i = 0; i < N; ++i) d.Add(static_cast<uint32_t>(i), textures[i]);
@@ -35,7 +35,7 @@ void DrawPass(uint32_t framebuffer, int32_t width, int32_t height, const ffglex:
 
 // Into a render target at its own size.
 template <size_t N, typename SetUniforms>
-void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, const uint32_t (&textures)[N],
+void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, const ffglex::TextureName (&textures)[N],
               const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
   DrawPass(target.framebuffer(), target.width(), target.height(), program, textures, quad,
            std::forward<SetUniforms>(setUniforms));
@@ -45,9 +45,9 @@ void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, cons
 // the unit of the row whose source is k.
 template <size_t N, typename SetUniforms>
 void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, ffglex::SamplerSlots slots,
-              const uint32_t (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+              const ffglex::TextureName (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
   ffglex::DrawDescription d;
-  d.Into(target.framebuffer(), target.width(), target.height());
+  d.target = ffglex::DrawTarget::Ours(target.framebuffer(), target.width(), target.height());
   d.program = &program;
   d.quad = &quad;
   ffglex::AddSlotTextures(d, slots, textures, N);
@@ -60,7 +60,7 @@ template <typename SetUniforms>
 void DrawPassWithSamplers(const RenderTarget& target, const ffglex::GlProgram& program,
                           const ffglex::ScreenQuad& quad, const FrameSamplers& samplers, SetUniforms&& setUniforms) {
   ffglex::DrawDescription d;
-  d.Into(target.framebuffer(), target.width(), target.height());
+  d.target = ffglex::DrawTarget::Ours(target.framebuffer(), target.width(), target.height());
   d.program = &program;
   d.quad = &quad;
   samplers.AddTo(d);

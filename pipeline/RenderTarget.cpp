@@ -51,7 +51,7 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
   int madeWidth = 0, madeHeight = 0;
   bool sizeKnown = false;
   {
-    ffglex::TextureSetupBinding bind(texture_.name());
+    ffglex::TextureSetupBinding bind(texture_.typedName());
     const ffglex::UnpackBufferAside aside;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, ffglex::TransferFormat(format),
                  ffglex::TransferType(format), nullptr);
@@ -66,7 +66,7 @@ bool RenderTarget::Make(int32_t w, int32_t h, uint32_t format) {
 
   GLenum status = 0;
   {
-    ffglex::FramebufferSetupBinding bind(framebuffer_.name());
+    ffglex::FramebufferSetupBinding bind(framebuffer_.typedName());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.name(), 0);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   }
@@ -95,7 +95,7 @@ void RenderTarget::Forget() {
 
 void RenderTarget::ClearTransparent() const {
   if (!Exists()) return;
-  ffglex::ClearFramebuffer(framebuffer_.name(), width_, height_);
+  ffglex::ClearFramebuffer(framebuffer_.typedName(), width_, height_);
 }
 
 }  // namespace zyk

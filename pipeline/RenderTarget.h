@@ -25,8 +25,8 @@ class RenderTarget {
   // Clears to transparent black at its own size; restores bindings and viewport.
   void ClearTransparent() const;
 
-  uint32_t framebuffer() const { return framebuffer_.name(); }
-  uint32_t texture() const { return texture_.name(); }
+  ffglex::FramebufferName framebuffer() const { return framebuffer_.typedName(); }
+  ffglex::TextureName texture() const { return texture_.typedName(); }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   uint32_t internalFormat() const { return internalFormat_; }  // GL_RGBA8, GL_R8, GL_RGBA16F or GL_RGBA32F

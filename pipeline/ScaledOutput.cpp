@@ -44,10 +44,10 @@ void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
   const ffglex::GlProgram* ready = builder_.Ready(kBlitKey);
   if (!ready) return;
   ffglex::DrawDescription d;
-  d.IntoHost();
+  d.target = ffglex::DrawTarget::Host();
   d.program = ready;
   d.quad = ctx.quad;
-  d.Add(0, t ? t->texture() : 0);
+  d.Add(0, t ? t->texture() : ffglex::TextureName());
   ffglex::Draw(d, [](const ffglex::GlProgram& blit) { blit.SetInt("src", 0); });
 }
 

@@ -19,13 +19,13 @@ namespace zyk {
 class StandInTextures {
  public:
   // With the instance's context current; a stand-in GL could not make stays
-  // 0 (its unit is then left empty, as before there were stand-ins).
+  // empty (its unit is then left empty, as before there were stand-ins).
   void Initialise();
   void Release();
 
   // For the fields (GL_RGBA16F) and for pictures (GL_RGBA8).
-  uint32_t Field() const { return field_.texture(); }
-  uint32_t Picture() const { return picture_.texture(); }
+  ffglex::TextureName Field() const { return field_.texture(); }
+  ffglex::TextureName Picture() const { return picture_.texture(); }
 
  private:
   RenderTarget field_, picture_;

@@ -106,7 +106,7 @@ DebrisPassHarness::DebrisPassHarness(const std::string& renderText) {
 
 DebrisPassHarness::~DebrisPassHarness() { FreeUploads(); }
 
-uint32_t DebrisPassHarness::Upload(const Texture& t, bool linear) {
+ffglex::TextureName DebrisPassHarness::Upload(const Texture& t, bool linear) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -118,7 +118,7 @@ uint32_t DebrisPassHarness::Upload(const Texture& t, bool linear) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   uploads_.push_back(name);
-  return name;
+  return ffglex::TextureName(name);
 }
 
 void DebrisPassHarness::FreeUploads() {
@@ -126,7 +126,7 @@ void DebrisPassHarness::FreeUploads() {
   uploads_.clear();
 }
 
-Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, uint32_t atlas, int fbWidth, int fbHeight,
+Frame DebrisPassHarness::RenderWithAtlas(const RenderCase& c, ffglex::TextureName atlas, int fbWidth, int fbHeight,
                                          const int vp[4], Rgba sentinel) {
   zyk::DebrisRenderInputs in;
   // Effect targets filter linearly; the state is fetched texel by texel.
@@ -194,7 +194,7 @@ Frame DebrisPassHarness::CaptureThenRender(const Texture& prevAtlas, const Rende
   glViewport(0, 0, 7, 5);  // the caller's restore
   stateProblem_ = zhost::CheckHostState(host);
   {
-    glBindFramebuffer(GL_FRAMEBUFFER, atlas.framebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, atlas.framebuffer().id);
     if (atlasOut) *atlasOut = ReadBound(atlas.width(), atlas.height());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }

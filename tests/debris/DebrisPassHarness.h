@@ -101,9 +101,9 @@ class DebrisPassHarness {
   const std::string& stateProblem() const { return stateProblem_; }
 
  private:
-  uint32_t Upload(const Texture& t, bool linear);
+  ffglex::TextureName Upload(const Texture& t, bool linear);
   void FreeUploads();
-  Frame RenderWithAtlas(const RenderCase& c, uint32_t atlas, int fbWidth, int fbHeight, const int vp[4],
+  Frame RenderWithAtlas(const RenderCase& c, ffglex::TextureName atlas, int fbWidth, int fbHeight, const int vp[4],
                         Rgba sentinel);
 
   bool ok_ = false;

@@ -89,11 +89,15 @@ class DebrisSimulation : public ::testing::Test {
       for (int k = 0; k < 4; ++k) std::memcpy(&s[k][i * 4], reinterpret_cast<const float*>(&in[i]) + 4 * k, 16);
     std::vector<GLuint> made;
     zyk::DebrisSimulationInputs inputs;
-    for (int k = 0; k < 4; ++k) made.push_back(inputs.state[k] = Upload(kN, 1, s[k], false));
-    made.push_back(inputs.effect = UploadField(scene.effect));
-    made.push_back(inputs.physics = UploadField(scene.physics));
-    made.push_back(inputs.field = UploadField(scene.field));
-    made.push_back(inputs.motion = UploadField(scene.motion));
+    auto use = [&](ffglex::TextureName& input, GLuint name) {
+      made.push_back(name);
+      input = ffglex::TextureName(name);
+    };
+    for (int k = 0; k < 4; ++k) use(inputs.state[k], Upload(kN, 1, s[k], false));
+    use(inputs.effect, UploadField(scene.effect));
+    use(inputs.physics, UploadField(scene.physics));
+    use(inputs.field, UploadField(scene.field));
+    use(inputs.motion, UploadField(scene.motion));
     inputs.useMotion = scene.useMotion;
     zyk::DebrisStep step;
     step.dt = n.dt;
@@ -109,7 +113,7 @@ class DebrisSimulation : public ::testing::Test {
     State out(kN);
     std::vector<float> texels(kN * 4);
     for (int k = 0; k < 4; ++k) {
-      glBindFramebuffer(GL_FRAMEBUFFER, targets_[k].framebuffer());
+      glBindFramebuffer(GL_FRAMEBUFFER, targets_[k].framebuffer().id);
       glReadPixels(0, 0, kN, 1, GL_RGBA, GL_FLOAT, texels.data());
       for (int i = 0; i < kN; ++i) std::memcpy(reinterpret_cast<float*>(&out[i]) + 4 * k, &texels[i * 4], 16);
     }

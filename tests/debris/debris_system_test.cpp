@@ -25,12 +25,12 @@ class DebrisSystemTest : public ::testing::Test {
     ASSERT_NE(zprobe::ShaderProbe::Instance(&error), nullptr) << error;
   }
 
-  static std::vector<float> ReadTexture(uint32_t texture, int w, int h) {
+  static std::vector<float> ReadTexture(ffglex::TextureName texture, int w, int h) {
     std::vector<float> texels(static_cast<size_t>(w) * h * 4);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, texels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
@@ -54,7 +54,7 @@ TEST_F(DebrisSystemTest, PrepareMakesTheSetOnceAndReleaseGivesItAllBack) {
       for (float v : ReadTexture(debris.StateTexture(c, k), 96, 1)) ASSERT_EQ(v, 0.0f) << "cleared";
     }
   }
-  const uint32_t s0 = debris.StateTexture(0, 0), atlas = debris.AtlasTexture(1);
+  const ffglex::TextureName s0 = debris.StateTexture(0, 0), atlas = debris.AtlasTexture(1);
   // A new size: only the effect target changes.
   ASSERT_TRUE(debris.Prepare(80, 40, 0));
   EXPECT_EQ(debris.EffectTarget()->width(), 80);

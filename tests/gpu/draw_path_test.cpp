@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "ffgl/DrawPath.h"
 #include "ffgl/GlObject.h"
@@ -20,6 +21,24 @@
 #include "pipeline/RenderTarget.h"
 
 namespace {
+
+// A texture and a framebuffer are both plain numbers to GL: given one for the
+// other, a draw binds some unrelated object without a word. Their names do
+// not mix, are never made from a bare number by accident, and a draw's target
+// takes a framebuffer only.
+using ffglex::FramebufferName;
+using ffglex::TextureName;
+static_assert(!std::is_convertible_v<TextureName, FramebufferName> &&
+              !std::is_convertible_v<FramebufferName, TextureName>);
+static_assert(!std::is_constructible_v<FramebufferName, TextureName> &&
+              !std::is_constructible_v<TextureName, FramebufferName>);
+static_assert(!std::is_convertible_v<uint32_t, TextureName> && !std::is_convertible_v<uint32_t, FramebufferName>);
+static_assert(!std::is_convertible_v<TextureName, uint32_t> && !std::is_convertible_v<FramebufferName, uint32_t>);
+static_assert(std::is_trivially_copyable_v<TextureName> && std::is_trivially_copyable_v<FramebufferName>);
+static_assert(!std::is_invocable_v<decltype(&ffglex::DrawTarget::Ours), TextureName, int32_t, int32_t> &&
+              std::is_invocable_v<decltype(&ffglex::DrawTarget::Ours), FramebufferName, int32_t, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&ffglex::DrawDescription::Add), ffglex::DrawDescription&, uint32_t,
+                                   FramebufferName>);
 
 constexpr const char* kCopyFS = R"GLSL(#version 410 core
 uniform sampler2D src;
@@ -39,7 +58,7 @@ using Rgba = std::array<uint8_t, 4>;
 // A 1x1 texture of one colour, made the way the plug-in makes its own.
 ffglex::TextureObject SolidTexture(Rgba colour) {
   ffglex::TextureObject texture = ffglex::MakeTexture();
-  ffglex::TextureSetupBinding bind(texture.name());
+  ffglex::TextureSetupBinding bind(texture.typedName());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -54,9 +73,9 @@ Rgba FirstTexel(const zyk::RenderTarget& target) {
 }
 
 void Copy(const zyk::RenderTarget& target, const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad,
-          uint32_t texture) {
+          ffglex::TextureName texture) {
   ffglex::DrawDescription d;
-  d.Into(target.framebuffer(), target.width(), target.height());
+  d.target = ffglex::DrawTarget::Ours(target.framebuffer(), target.width(), target.height());
   d.program = &program;
   d.quad = &quad;
   d.Add(0, texture);
@@ -66,7 +85,7 @@ void Copy(const zyk::RenderTarget& target, const ffglex::GlProgram& program, con
 void Tint(const zyk::RenderTarget& target, const ffglex::GlProgram& program, const ffglex::ScreenQuad& quad,
           float r, float g, float b) {
   ffglex::DrawDescription d;
-  d.Into(target.framebuffer(), target.width(), target.height());
+  d.target = ffglex::DrawTarget::Ours(target.framebuffer(), target.width(), target.height());
   d.program = &program;
   d.quad = &quad;
   ffglex::Draw(d, [&](const ffglex::GlProgram& p) { p.SetVec4("tint", r, g, b, 1.0f); });
@@ -103,7 +122,7 @@ TEST_F(DrawPath, RecordFollowsGlWhenBoundObjectsAreDeleted) {
   ffglex::TextureObject red = SolidTexture(kRed);
   auto scratch = std::make_unique<zyk::RenderTarget>();
   ASSERT_TRUE(scratch->Make(2, 2, GL_RGBA8));
-  Copy(*scratch, copy, quad_, red.name());
+  Copy(*scratch, copy, quad_, red.typedName());
   EXPECT_EQ(FirstTexel(*scratch), kRed);
   red.Reset();
   scratch.reset();
@@ -116,7 +135,7 @@ TEST_F(DrawPath, RecordFollowsGlWhenBoundObjectsAreDeleted) {
   EXPECT_EQ(known.textures[0], static_cast<uint32_t>(texture));
   // And the next draw, a new texture on the same unit, shows it.
   const ffglex::TextureObject green = SolidTexture(kGreen);
-  Copy(target_, copy, quad_, green.name());
+  Copy(target_, copy, quad_, green.typedName());
   EXPECT_EQ(FirstTexel(target_), kGreen);
 }
 
@@ -155,7 +174,7 @@ TEST_F(DrawPath, EveryComponentOfAVectorArrivesWhenItChangesAlone) {
   using Vec4 = std::array<float, 4>;
   const auto drawn = [&](bool pair, const Vec4& v) {
     ffglex::DrawDescription d;
-    d.Into(floats.framebuffer(), floats.width(), floats.height());
+    d.target = ffglex::DrawTarget::Ours(floats.framebuffer(), floats.width(), floats.height());
     d.program = &program;
     d.quad = &quad_;
     ffglex::Draw(d, [&](const ffglex::GlProgram& p) {
@@ -196,9 +215,9 @@ TEST_F(DrawPath, LeavesTheStateAsFoundOutsideAHostCall) {
   zyk::RenderTarget own;
   ASSERT_TRUE(own.Make(2, 2, GL_RGBA8));
   const ffglex::TextureObject red = SolidTexture(kRed);
-  glBindFramebuffer(GL_FRAMEBUFFER, own.framebuffer());
+  glBindFramebuffer(GL_FRAMEBUFFER, own.framebuffer().id);
   glUseProgram(0);
-  Copy(target_, copy, quad_, red.name());
+  Copy(target_, copy, quad_, red.typedName());
   EXPECT_EQ(FirstTexel(target_), kRed);
   GLint draw = 0, read = 0, program = -1, texture = -1;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
@@ -206,8 +225,8 @@ TEST_F(DrawPath, LeavesTheStateAsFoundOutsideAHostCall) {
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   glActiveTexture(GL_TEXTURE0);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-  EXPECT_EQ(static_cast<uint32_t>(draw), own.framebuffer());
-  EXPECT_EQ(static_cast<uint32_t>(read), own.framebuffer());
+  EXPECT_EQ(static_cast<uint32_t>(draw), own.framebuffer().id);
+  EXPECT_EQ(static_cast<uint32_t>(read), own.framebuffer().id);
   EXPECT_EQ(program, 0);
   EXPECT_EQ(texture, 0);
   EXPECT_FALSE(ffglex::CurrentBindings().known);

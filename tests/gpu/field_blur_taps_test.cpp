@@ -50,7 +50,7 @@ std::vector<float> Blur(const ffglex::GlProgram& program, const zyk::RenderTarge
                         int passIndex) {
   zyk::RenderTarget out;
   EXPECT_TRUE(out.Make(src.width(), src.height(), GL_RGBA32F));
-  const uint32_t tex[] = {src.texture()};
+  const ffglex::TextureName tex[] = {src.texture()};
   zyk::DrawPass(out, program, tex, quad, [&](const ffglex::GlProgram& p) {
     p.SetInt("src", 0);
     if (passIndex == 0)
@@ -60,7 +60,7 @@ std::vector<float> Blur(const ffglex::GlProgram& program, const zyk::RenderTarge
     p.SetFloat("passIndex", static_cast<float>(passIndex));
   });
   std::vector<float> texels(static_cast<size_t>(src.width()) * src.height() * 4);
-  glBindTexture(GL_TEXTURE_2D, out.texture());
+  glBindTexture(GL_TEXTURE_2D, out.texture().id);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   out.Release();
@@ -86,7 +86,7 @@ TEST(FieldBlurTaps, MatchesTheStraightforwardBlurInBothDirections) {
     zyk::RenderTarget src;
     ASSERT_TRUE(src.Make(size.w, size.h, GL_RGBA16F));
     const std::vector<float> field = CraftedField(size.w, size.h);
-    glBindTexture(GL_TEXTURE_2D, src.texture());
+    glBindTexture(GL_TEXTURE_2D, src.texture().id);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.w, size.h, GL_RGBA, GL_FLOAT, field.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     for (int pass = 0; pass < 2; ++pass) {

@@ -192,7 +192,7 @@ TEST(RenderTargetOwner, ReleasedInAnotherContextLeavesItsObjects) {
   ASSERT_TRUE(Two().mine->MakeCurrent());
   zyk::RenderTarget target;
   ASSERT_TRUE(target.Make(16, 8, GL_RGBA8));
-  const uint32_t texture = target.texture(), framebuffer = target.framebuffer();
+  const uint32_t texture = target.texture().id, framebuffer = target.framebuffer().id;
 
   ASSERT_TRUE(Two().other->MakeCurrent());
   std::vector<zyk::RenderTarget> theirs;

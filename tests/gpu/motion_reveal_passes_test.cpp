@@ -31,16 +31,16 @@ namespace {
 // trail is the same arithmetic on the same history texels.
 constexpr int kTolerance = 0;
 
-std::vector<uint8_t> ReadBytes(uint32_t texture, int32_t width, int32_t height) {
+std::vector<uint8_t> ReadBytes(ffglex::TextureName texture, int32_t width, int32_t height) {
   std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindTexture(GL_TEXTURE_2D, texture.id);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return bytes;
 }
 
 void Upload(const zyk::RenderTarget& t, const std::vector<uint8_t>& bytes) {
-  glBindTexture(GL_TEXTURE_2D, t.texture());
+  glBindTexture(GL_TEXTURE_2D, t.texture().id);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
   glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -112,7 +112,7 @@ TEST(MotionRevealPasses, MatchTheStraightforwardRevealFrameAfterFrame) {
       const zyk::RenderTarget& prev = copies[(f + 1) % 2];
       Upload(cur, Picture(c.w, c.h, f));
       // The straightforward reveal on the same copies and the same history.
-      const uint32_t tex[] = {cur.texture(), prev.texture(), reveal.Newest()};
+      const ffglex::TextureName tex[] = {cur.texture(), prev.texture(), reveal.Newest()};
       zyk::DrawPass(expected, reference, tex, quad, [&](const ffglex::GlProgram& p) {
         p.SetInt("curTex", 0);
         p.SetInt("prevTex", 1);

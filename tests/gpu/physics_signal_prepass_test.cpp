@@ -64,9 +64,9 @@ std::vector<float> MaskFieldFrame(float cx, float cy) {
   return texels;
 }
 
-std::vector<float> ReadBack(uint32_t texture) {
+std::vector<float> ReadBack(ffglex::TextureName texture) {
   std::vector<float> out(static_cast<size_t>(kW) * kH * 4);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindTexture(GL_TEXTURE_2D, texture.id);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, out.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return out;
@@ -121,7 +121,7 @@ class PhysicsSignalPrePass : public ::testing::Test {
   }
 
   void Upload(const std::vector<float>& texels) {
-    glBindTexture(GL_TEXTURE_2D, field_.texture());
+    glBindTexture(GL_TEXTURE_2D, field_.texture().id);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
   }
