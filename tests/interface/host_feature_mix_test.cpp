@@ -333,6 +333,7 @@ struct SlowFrame {
 struct SlowRun {
   std::vector<SlowFrame> frames;
   bool materialChanged = false;
+  int changedAt = -1;  // the first frame asked for the other material
   int waits = 0, stillBuilding = 0;
   std::string waitsSeen;
 };
@@ -356,6 +357,7 @@ SlowRun RunSlow(const Mix& mix, int notYet, int most) {
         h.Set("Material", to);
         asked["Material"] = to;
         run.materialChanged = true;
+        run.changedAt = f;
       }
       auto in = h.Upload(SwingingFigure(f));
       EXPECT_EQ(h.Process(in, FrameTime(f)), FF_SUCCESS) << "frame " << f;
@@ -400,6 +402,27 @@ std::vector<Picture> ReplayReady(const Mix& mix, const std::vector<SlowFrame>& f
   }
   ztest::ResetFixture();
   return out;
+}
+
+// The frame before the material change once more, with the debris off from the
+// start: the pieces in flight are what it lacks.
+Picture WithoutDebris(const Mix& mix, int frame) {
+  zhost::PluginLibrary& lib = SeamedTessaglide();
+  UseSeamedTessaglide(true);
+  Picture last;
+  {
+    FrameHarness h(lib, kW, kH);
+    EXPECT_TRUE(h.ok());
+    SetUpMix(h, mix);
+    h.Set("Material", 0.0f);
+    for (int f = 0; f <= frame; ++f) {
+      auto in = h.Upload(SwingingFigure(f));
+      EXPECT_EQ(h.Process(in, FrameTime(f)), FF_SUCCESS) << "frame " << f;
+    }
+    last = h.Read();
+  }
+  ztest::ResetFixture();
+  return last;
 }
 
 // The looks the rule allows, frame by frame.
@@ -454,7 +477,17 @@ TEST_P(FeatureMixUnderSlowDriver, EveryFrameIsALookTheRuleAllowsAsTheReadyRunDra
     if (RequestedRow(last.asked) < 0) {
       EXPECT_EQ(last.look.mainTarget, ScaleRequested(last.asked) ? 1 : 0) << "settled on the target asked for";
     } else {
-      EXPECT_TRUE(run.materialChanged) << "the material changed while its pieces flew";
+      ASSERT_TRUE(run.materialChanged) << "the material changed";
+      // The change came with pieces in flight, and they flew on in the old look while the new program built.
+      const int before = run.changedAt - 1;
+      EXPECT_GT(LargestDifference(run.frames[static_cast<size_t>(before)].picture, WithoutDebris(mix, before))
+                    .difference,
+                0.05f)
+          << "no pieces in flight at frame " << before;
+      int oldLook = 0;
+      for (size_t f = static_cast<size_t>(run.changedAt); f < run.frames.size(); ++f)
+        oldLook += run.frames[f].look.debrisRow >= 0 && run.frames[f].look.debrisRow != RequestedRow(run.frames[f].asked);
+      EXPECT_GE(oldLook, 1) << "the new material drew at once: nothing was still building";
     }
   } else {
     EXPECT_GE(notYet, 30) << "programs still building after " << run.frames.size() << " frames";
