@@ -98,9 +98,10 @@ class FXBase : public ffglqs::Effect, public zyk::FrameHooks {
   void GateVolumeLookOn(std::string parameterName) { volumeGate_ = std::move(parameterName); }
 
  private:
-  // The test-only subclass (tests/fixtures/FXBaseTestSeams.h) that reaches the
-  // passes' seams; no effect of the family sees them.
-  friend class FXBaseTestSeams;
+  // The test-only subclass (tests/fixtures/FXBaseTestSeams.h), over this class
+  // or an effect of the family, that reaches the passes' seams; no effect sees them.
+  template <class Effect>
+  friend class TestSeamsOn;
 
   void AddFrameworkParameters(bool studio3D, int kind);
 

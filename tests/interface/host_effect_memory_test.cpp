@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "host/GlObjectCensus.h"
+#include "tests/support/FaultDriver.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/Scenes.h"
+#include "tests/support/SlowDriver.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -380,6 +382,65 @@ TEST(Lifecycle, AllMemoryFeaturesGiveBackEverything) {
     }
   }
   EXPECT_EQ(zhost::GlObjectCensus::Take(), before) << zhost::GlObjectCensus::Take().Describe();
+}
+
+// A driver that runs out of memory for the state pair's second target: the
+// frame goes on without the state pass and keeps none of the pair (not the
+// first target either, made a moment before), and the next frame makes the
+// pair again. The fault-free frames of the same instance are the measure:
+// the refused frame holds the pair's two textures and two framebuffers fewer,
+// the next one as many.
+TEST(Lifecycle, ARefusedStateTargetLeavesNoneOfThePairAndTheNextFrameMakesIt) {
+  ztest::Context();
+  auto lib = LoadMemoryFixture("memory-sizes", "state=0.5");
+  ztest::LoadPluginEntryPoints(*lib);
+  ztest::FaultDriver driver;
+  constexpr int kVw = 96, kVh = 54;  // the state pair: 48 x 27
+  struct Frames {
+    std::vector<zhost::GlObjectCensus> after;
+    std::vector<std::vector<ztest::Refusal>> calls;  // storage calls of each frame
+    std::vector<ztest::Refusal> refused;
+  };
+  const auto run = [&](int refuse) {
+    if (refuse > 0) driver.FailAt(ztest::FaultKind::kStorage, refuse, false);
+    Frames frames;
+    FrameHarness h(*lib, kVw, kVh);
+    EXPECT_TRUE(h.ok());
+    auto in = h.Upload(Red(16, 16, 0.5f));
+    for (int f = 0; f < 3; ++f) {
+      const size_t seen = driver.Journal().size();
+      driver.Arm(true);
+      EXPECT_EQ(h.Process(in, 0.1 * f), FF_SUCCESS) << "frame " << f;
+      driver.Arm(false);
+      EXPECT_EQ(h.lastStateProblem(), "");
+      std::vector<ztest::Refusal> storage;
+      for (size_t i = seen; i < driver.Journal().size(); ++i)
+        if (driver.Journal()[i].kind == ztest::FaultKind::kStorage) storage.push_back(driver.Journal()[i]);
+      frames.calls.push_back(storage);
+      frames.after.push_back(zhost::GlObjectCensus::Take());
+    }
+    frames.refused = driver.TakeRefusals();
+    return frames;
+  };
+  const Frames plain = run(0);
+  // The first frame makes the pair: its second 48 x 27 half-float storage.
+  int second = 0, seen = 0;
+  for (const ztest::Refusal& c : plain.calls[0])
+    if (c.width == kVw / 2 && c.height == kVh / 2 && c.format == GL_RGBA16F && ++seen == 2) second = c.call;
+  ASSERT_GT(second, 0) << "no state pair made in the first frame";
+  const int callsBefore = driver.Calls(ztest::FaultKind::kStorage);
+  const Frames refused = run(callsBefore + second);
+  ASSERT_EQ(refused.refused.size(), 1u);
+  EXPECT_EQ(refused.refused[0].width, kVw / 2);
+  EXPECT_EQ(refused.refused[0].height, kVh / 2);
+  zhost::GlObjectCensus without = plain.after[0];
+  without.textures -= 2;
+  without.framebuffers -= 2;
+  EXPECT_EQ(refused.after[0], without) << "refused frame: " << refused.after[0].Describe() << "\n  fault-free less the pair: "
+                                       << without.Describe();
+  for (int f = 1; f < 3; ++f)
+    EXPECT_EQ(refused.after[f], plain.after[f]) << "frame " << f << ": " << refused.after[f].Describe()
+                                                << "\n  fault-free: " << plain.after[f].Describe();
 }
 
 }  // namespace

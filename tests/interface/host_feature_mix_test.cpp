@@ -3,7 +3,9 @@
 // premultiplied colour without NaN; after the instance is gone, every GL object
 // it made is gone too. A new feature is one more row in the shared table.
 // Under each of the host's conditions (tests/support/HostConditions.h) every
-// mix draws the plain host's picture, within the condition's rounding.
+// mix draws the plain host's picture, within the condition's rounding; under a
+// driver that builds in the background, on every frame a look the rule of
+// programs still building allows, each exactly as a ready-at-once run draws it.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <cmath>
 #include <string>
@@ -22,9 +25,11 @@
 
 #include "host/GlObjectCensus.h"
 #include "tests/support/FeatureMixes.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/HostConditions.h"
 #include "tests/support/Scenes.h"
+#include "tests/support/SlowDriver.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -243,11 +248,287 @@ std::vector<Mix> MixesUnderConditions() {
   return rows;
 }
 
+std::vector<ztest::HostCondition> ConditionsWhere(bool slowDriver) {
+  std::vector<ztest::HostCondition> rows;
+  for (const ztest::HostCondition& c : ztest::HostConditions())
+    if ((c.slowDriverNotYet > 0) == slowDriver) rows.push_back(c);
+  return rows;
+}
+
+std::string MixUnderName(const ::testing::TestParamInfo<MixUnder>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, FeatureMixUnderHostConditions,
                          ::testing::Combine(::testing::ValuesIn(MixesUnderConditions()),
-                                            ::testing::ValuesIn(ztest::HostConditions())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                                            ::testing::ValuesIn(ConditionsWhere(false))),
+                         MixUnderName);
+
+// --- A driver that builds in the background ---------------------------------
+//
+// Until a program built in frames is ready, a frame draws what its feature
+// shows at its own start (no debris yet, the scaled picture direct at full
+// size, the reveal without a trail) or the old look (the material drawn so
+// far, its pieces flying on); the main program's copies have the full
+// program's pixels. The fixture library's "tessaglide" instances are the
+// shipped effect with the seams that say which look a frame drew and replay
+// it with every program ready at once.
+
+zhost::PluginLibrary& SeamedTessaglide() {
+  static const std::unique_ptr<zhost::PluginLibrary> lib = [] {
+    ztest::FixtureOptions o;
+    o.effect = "tessaglide";
+    auto l = ztest::LoadFixture(o);
+    { FrameHarness context(*l, kW, kH); }  // the context and the entry points, before any driver
+    ztest::LoadPluginEntryPoints(*l);
+    return l;
+  }();
+  return *lib;
+}
+
+void UseSeamedTessaglide(bool compileAtOnce) {
+  ztest::FixtureOptions o;
+  o.effect = "tessaglide";
+  o.compileAtOnce = compileAtOnce;
+  ztest::UseFixture(o);
+}
+
+using Settings = std::map<std::string, float>;
+
+// The effect's Auto material: Digital, row 9. Labels: 0 None, 1 Auto, k + 2 row k.
+constexpr int kAutoRow = 9;
+int RequestedRow(const Settings& s) {
+  const auto debris = s.find("Debris"), material = s.find("Material");
+  if (debris == s.end() || debris->second <= 0.001f) return -1;
+  const float label = material == s.end() ? 1.0f : material->second;
+  if (label < 0.5f) return -1;
+  return label < 1.5f ? kAutoRow : static_cast<int>(label) - 2;
+}
+bool MotionModeOn(const Settings& s) {
+  const auto mode = s.find("Motion_Mode");
+  return mode != s.end() && mode->second > 0.5f;
+}
+bool ScaleRequested(const Settings& s) {
+  const auto scale = s.find("Render_Scale");
+  return scale != s.end() && scale->second != 0.0f;
+}
+
+// The figure swings back and forth, so that a long run keeps it in the picture and moving.
+Picture SwingingFigure(int frame) {
+  const int phase = frame % 16;
+  return MovingFigure(kW, kH, phase < 8 ? phase : 16 - phase);
+}
+double FrameTime(int frame) { return 0.1 + frame / 30.0; }
+
+struct SlowFrame {
+  Settings asked;
+  ztest::FrameLook look;
+  Picture picture;
+};
+
+// Frames under the slow driver: the mix's settings, and once the debris has
+// drawn for two frames another material (its program builds while the pieces
+// fly on). Until every program is ready and the change has settled, at most
+// `most` frames.
+struct SlowRun {
+  std::vector<SlowFrame> frames;
+  bool materialChanged = false;
+  int changedAt = -1;  // the first frame asked for the other material
+  int waits = 0, stillBuilding = 0;
+  std::string waitsSeen;
+};
+
+SlowRun RunSlow(const Mix& mix, int notYet, int most) {
+  zhost::PluginLibrary& lib = SeamedTessaglide();
+  UseSeamedTessaglide(false);
+  SlowRun run;
+  ztest::SlowDriver driver(notYet);
+  {
+    FrameHarness h(lib, kW, kH);
+    EXPECT_TRUE(h.ok());
+    SetUpMix(h, mix);
+    Settings asked;
+    for (const auto& [name, value] : mix.params) asked[name] = value;
+    driver.CountWaits(true);
+    int debrisFrames = 0, settled = 0;
+    for (int f = 0; f < most && settled < 2; ++f) {
+      if (debrisFrames == 2 && !run.materialChanged) {
+        const float to = RequestedRow(asked) == 5 ? 3.0f : 7.0f;  // Solid or Gas Fire
+        h.Set("Material", to);
+        asked["Material"] = to;
+        run.materialChanged = true;
+        run.changedAt = f;
+      }
+      auto in = h.Upload(SwingingFigure(f));
+      EXPECT_EQ(h.Process(in, FrameTime(f)), FF_SUCCESS) << "frame " << f;
+      run.frames.push_back({asked, ztest::FrameLookOf(lib, h.instance()), h.Read()});
+      debrisFrames += run.frames.back().look.debrisRow >= 0;
+      const bool changeDone = RequestedRow(asked) < 0 || run.materialChanged;
+      settled = ztest::ProgramsCompiling(lib) == 0 && changeDone ? settled + 1 : 0;
+    }
+    run.stillBuilding = ztest::ProgramsCompiling(lib);
+    driver.CountWaits(false);
+  }
+  run.waits = driver.waits();
+  run.waitsSeen = driver.Describe();
+  return run;
+}
+
+// The slow run's frames again with every program ready at once, each frame
+// set to the look the slow run's frame drew.
+std::vector<Picture> ReplayReady(const Mix& mix, const std::vector<SlowFrame>& frames) {
+  zhost::PluginLibrary& lib = SeamedTessaglide();
+  UseSeamedTessaglide(true);
+  std::vector<Picture> out;
+  {
+    FrameHarness h(lib, kW, kH);
+    EXPECT_TRUE(h.ok());
+    SetUpMix(h, mix);
+    for (size_t f = 0; f < frames.size(); ++f) {
+      Settings s = frames[f].asked;
+      const ztest::FrameLook& look = frames[f].look;
+      s["Material"] = look.debrisRow < 0 ? 0.0f : static_cast<float>(look.debrisRow + 2);
+      for (const auto& [name, value] : s) h.Set(name, value);
+      ztest::HoldBlit(lib, h.instance(), look.mainTarget == 0 && ScaleRequested(s));
+      ztest::HoldReveal(lib, h.instance(), !look.revealRan);
+      auto in = h.Upload(SwingingFigure(static_cast<int>(f)));
+      EXPECT_EQ(h.Process(in, FrameTime(static_cast<int>(f))), FF_SUCCESS) << "replayed frame " << f;
+      const ztest::FrameLook replayed = ztest::FrameLookOf(lib, h.instance());
+      EXPECT_EQ(replayed.debrisRow, look.debrisRow) << "replayed frame " << f;
+      EXPECT_EQ(replayed.mainTarget, look.mainTarget) << "replayed frame " << f;
+      EXPECT_EQ(replayed.revealRan, look.revealRan) << "replayed frame " << f;
+      out.push_back(h.Read());
+    }
+  }
+  ztest::ResetFixture();
+  return out;
+}
+
+// The frame before the material change once more, with the debris off from the
+// start: the pieces in flight are what it lacks.
+Picture WithoutDebris(const Mix& mix, int frame) {
+  zhost::PluginLibrary& lib = SeamedTessaglide();
+  UseSeamedTessaglide(true);
+  Picture last;
+  {
+    FrameHarness h(lib, kW, kH);
+    EXPECT_TRUE(h.ok());
+    SetUpMix(h, mix);
+    h.Set("Material", 0.0f);
+    for (int f = 0; f <= frame; ++f) {
+      auto in = h.Upload(SwingingFigure(f));
+      EXPECT_EQ(h.Process(in, FrameTime(f)), FF_SUCCESS) << "frame " << f;
+    }
+    last = h.Read();
+  }
+  ztest::ResetFixture();
+  return last;
+}
+
+// The looks the rule allows, frame by frame.
+void ExpectLooksTheRuleAllows(const std::vector<SlowFrame>& frames) {
+  ztest::FrameLook previous;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const SlowFrame& frame = frames[f];
+    const int row = RequestedRow(frame.asked);
+    if (row < 0) {
+      EXPECT_EQ(frame.look.debrisRow, -1) << "debris off needs no program";
+    } else {
+      EXPECT_TRUE(frame.look.debrisRow == row || frame.look.debrisRow == previous.debrisRow)
+          << "drew row " << frame.look.debrisRow << ", asked for " << row << ", drew " << previous.debrisRow
+          << " before";
+    }
+    if (!MotionModeOn(frame.asked)) {
+      EXPECT_FALSE(frame.look.revealRan) << "the reveal runs only in Motion Mode";
+    } else if (previous.revealRan) {
+      EXPECT_TRUE(frame.look.revealRan) << "the reveal left once running";
+    }
+    if (frame.look.debrisRow < 0) {
+      const bool scaled = frame.look.mainTarget == 1;
+      if (!ScaleRequested(frame.asked)) {
+        EXPECT_FALSE(scaled) << "scaled without a render scale";
+      } else if (!scaled) {
+        EXPECT_NE(previous.mainTarget, 1) << "the blit left once in use";
+      }
+    }
+    previous = frame.look;
+  }
+}
+
+// Frames a row may take: the fewer "not yet" answers, the sooner every
+// program is ready and the longer the run that gets there (the debris set,
+// then a second material). At 30 the run stays within the features' own start.
+int MostFrames(int notYet) { return notYet <= 1 ? 24 : notYet <= 5 ? 30 : 6; }
+
+class FeatureMixUnderSlowDriver : public ::testing::TestWithParam<MixUnder> {};
+
+TEST_P(FeatureMixUnderSlowDriver, EveryFrameIsALookTheRuleAllowsAsTheReadyRunDrawsIt) {
+  const auto& [mix, condition] = GetParam();
+  const int notYet = condition.slowDriverNotYet;
+  const SlowRun run = RunSlow(mix, notYet, MostFrames(notYet));
+  ASSERT_FALSE(run.frames.empty());
+  EXPECT_EQ(run.waits, 0) << "used before the driver said complete: " << run.waitsSeen;
+  ExpectLooksTheRuleAllows(run.frames);
+  const SlowFrame& last = run.frames.back();
+  if (run.stillBuilding == 0) {
+    EXPECT_EQ(last.look.debrisRow, RequestedRow(last.asked)) << "settled on the material asked for";
+    EXPECT_EQ(last.look.revealRan, MotionModeOn(last.asked)) << "settled with the reveal running";
+    if (RequestedRow(last.asked) < 0) {
+      EXPECT_EQ(last.look.mainTarget, ScaleRequested(last.asked) ? 1 : 0) << "settled on the target asked for";
+    } else {
+      ASSERT_TRUE(run.materialChanged) << "the material changed";
+      // The change came with pieces in flight, and they flew on in the old look while the new program built.
+      const int before = run.changedAt - 1;
+      EXPECT_GT(LargestDifference(run.frames[static_cast<size_t>(before)].picture, WithoutDebris(mix, before))
+                    .difference,
+                0.05f)
+          << "no pieces in flight at frame " << before;
+      int oldLook = 0;
+      for (size_t f = static_cast<size_t>(run.changedAt); f < run.frames.size(); ++f)
+        oldLook += run.frames[f].look.debrisRow >= 0 && run.frames[f].look.debrisRow != RequestedRow(run.frames[f].asked);
+      EXPECT_GE(oldLook, 1) << "the new material drew at once: nothing was still building";
+    }
+  } else {
+    EXPECT_GE(notYet, 30) << "programs still building after " << run.frames.size() << " frames";
+  }
+  const std::vector<Picture> ready = ReplayReady(mix, run.frames);
+  ASSERT_EQ(ready.size(), run.frames.size());
+  int differing = 0;
+  for (size_t f = 0; f < ready.size(); ++f) {
+    const Largest l = LargestDifference(run.frames[f].picture, ready[f]);
+    if (l.difference > condition.tolerance && differing++ < 4)
+      ADD_FAILURE() << "frame " << f << " differs from the ready run's by " << l.difference << " at " << l.x << ","
+                    << l.y << " (main target " << run.frames[f].look.mainTarget << ", debris row "
+                    << run.frames[f].look.debrisRow << ", reveal " << run.frames[f].look.revealRan << ")";
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Each row runs a share of the mixes, so that a row stays a few seconds long (a
+// debris mix runs up to 30 frames, then its replay): together they run every
+// mix, and each row runs the reveal, the blit and the debris set, at 1 and 5
+// up to a material change. At 30 the frames end before the programs are
+// ready: the features' own start.
+std::vector<MixUnder> SlowDriverRows() {
+  const std::map<int, std::vector<std::string>> share = {
+      {1,
+       {"default", "motion_reveal", "inertia_low_pass", "volume_3d", "studio_and_volume_3d", "render_scale_50",
+        "everything", "debris_auto"}},
+      {5, {"inertia_per_pixel", "studio_3d", "edge_smoothing_person", "everything", "render_scale_50_debris_person"}},
+      {30,
+       {"default", "motion_reveal", "inertia_low_pass", "studio_and_volume_3d", "render_scale_50",
+        "render_scale_50_debris", "everything", "debris_auto"}},
+  };
+  std::vector<MixUnder> rows;
+  for (const ztest::HostCondition& c : ConditionsWhere(true))
+    for (const Mix& m : MixesUnderConditions()) {
+      const std::vector<std::string>& names = share.at(c.slowDriverNotYet);
+      if (std::find(names.begin(), names.end(), m.name) != names.end()) rows.emplace_back(m, c);
+    }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowTable, FeatureMixUnderSlowDriver, ::testing::ValuesIn(SlowDriverRows()), MixUnderName);
 
 }  // namespace

@@ -217,6 +217,67 @@ TEST_F(Tessaglide, EveryPixelOfABlockMovesByOneVectorAndBlocksMoveApart) {
   EXPECT_GE(differing, pairs * 8 / 10) << "neighbouring blocks move independently";
 }
 
+// The hashes as the common prelude defines them, in the shader's float steps.
+float Fract(float v) { return v - std::floor(v); }
+float Hash21(float px, float py) {
+  float q[3] = {Fract(px * 0.1031f), Fract(py * 0.1031f), Fract(px * 0.1031f)};
+  const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[2] + 33.33f) + q[2] * (q[0] + 33.33f);
+  for (float& c : q) c += d;
+  return Fract((q[0] + q[1]) * q[2]);
+}
+std::pair<float, float> Hash22(float px, float py) {
+  float q[3] = {Fract(px * 0.1031f), Fract(py * 0.1030f), Fract(px * 0.0973f)};
+  const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[2] + 33.33f) + q[2] * (q[0] + 33.33f);
+  for (float& c : q) c += d;
+  return {Fract((q[0] + q[1]) * q[2]), Fract((q[0] + q[2]) * q[1])};
+}
+
+// Which blocks jump and how far, block by block, against the effect's rule:
+// block bid at clock step t jumps when hash21(bid + t) < Amount, by
+// (hash22(bid + 1.7 t) - 0.5) x Block x 2, the x part in aspect space. The
+// shape tests pass any seed; these numbers pass only the rule's.
+struct JumpCase {
+  float amount;
+  double time;  // Rate 2: the clock step is floor(2 time)
+};
+
+class Jumps : public Tessaglide, public ::testing::WithParamInterface<JumpCase> {};
+
+TEST_P(Jumps, EachBlockJumpsByTheHashOfItsSeed) {
+  const JumpCase c = GetParam();
+  const Displacements d = MeasureDisplacements(c.amount, c.time);
+  const float t = std::floor(static_cast<float>(c.time) * 2.0f);
+  const float aspect = static_cast<float>(kW) / kH;
+  int checked = 0, jumped = 0, wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t i = static_cast<size_t>(y) * kW + x;
+      if (!d.valid[i]) continue;
+      const auto b = BlockOf(x, y);
+      const float bx = static_cast<float>(b.first), by = static_cast<float>(b.second);
+      const float pick = Hash21(bx + t, by + t);
+      if (std::fabs(pick - c.amount) < 1e-4f) continue;  // on the edge of the choice
+      float ex = 0, ey = 0;
+      if (pick < c.amount) {
+        const auto h = Hash22(bx + t * 1.7f, by + t * 1.7f);
+        ex = (h.first - 0.5f) * 0.2f * 2.0f / aspect;
+        ey = (h.second - 0.5f) * 0.2f * 2.0f;
+        ++jumped;
+      }
+      ++checked;
+      if ((std::fabs(d.dx[i] - ex) > 3e-3f || std::fabs(d.dy[i] - ey) > 3e-3f) && wrong++ < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " block " << b.first << "," << b.second << " moved by "
+                      << d.dx[i] << "," << d.dy[i] << ", the rule says " << ex << "," << ey;
+    }
+  ASSERT_GT(checked, kW * kH / 3);
+  EXPECT_GT(jumped, 0);
+  EXPECT_EQ(wrong, 0);
+}
+
+// Every block at Amount 1; about half of them at 0.5, on another step.
+INSTANTIATE_TEST_SUITE_P(Seeds, Jumps, ::testing::Values(JumpCase{1.0f, 2.2}, JumpCase{0.5f, 5.1}),
+                         [](const auto& info) { return info.param.amount == 1.0f ? "every_block" : "half"; });
+
 TEST_F(Tessaglide, AmountZeroMovesNothing) {
   const Displacements d = MeasureDisplacements(0.0f, 2.2);
   for (size_t i = 0; i < d.dx.size(); ++i) {

@@ -6,7 +6,8 @@
 //   ZYKI_FIXTURE = item { ";" item }      item = key [ "=" value ]
 //
 // Keys (a missing key keeps its default; a flag needs no value):
-//   effect=NAME             the effect text (default "good"; see the fixture's lookup)
+//   effect=NAME             the effect text (default "good"; see the fixture's lookup);
+//                           "tessaglide": the shipped effect itself, with the seams
 //   memory=WORDS            effect memory: "state=SCALE,ITERATIONS history=FRAMES,SCALE,INTERVAL
 //                           pre=SCALE,BUDGET,WIDTH,HEIGHT" (words optional, trailing numbers too)
 //   studio                  the Studio 3D look, as the real effect asks for it

@@ -1,7 +1,8 @@
 // The host's conditions the frame tests run under, as one table: each row
 // changes one thing a real host does differently from the tests' plain host
-// (a tight GL_RGBA32F input into a GL_RGBA32F framebuffer, one size all along)
-// and says how close to the plain host's picture it must stay.
+// (a tight GL_RGBA32F input into a GL_RGBA32F framebuffer, one size all along,
+// every program ready when asked) and says how close to the plain host's
+// picture it must stay.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,18 @@ struct HostCondition {
   int fromWidth = 0, fromHeight = 0;
   // The OpenGL ES 3 context a browser's WebGL 2 stands on: every program in the ES dialect.
   bool es = false;
+  // A driver that builds programs in the background: this many "not yet"
+  // answers per shader and program before it reports one complete. Its frames
+  // are held to the rule of programs still building (the feature's own start
+  // or the old look until a program is ready), each against the frame of a
+  // run whose programs are ready at once, drawn in the same look.
+  int slowDriverNotYet = 0;
   // Largest difference from the plain host's pixels: the output format's rounding.
   float tolerance = 1e-6f;
 };
 
 inline std::vector<HostCondition> HostConditions() {
-  std::vector<HostCondition> rows(6);
+  std::vector<HostCondition> rows(9);
   rows[0].name = "padded_input";
   rows[0].padWidth = 36;  // a 64 x 36 picture in a 100 x 64 texture
   rows[0].padHeight = 28;
@@ -51,6 +58,16 @@ inline std::vector<HostCondition> HostConditions() {
   // differs by up to 1.3e-3, every other mix (the reveal's counts too) by
   // nothing above float rounding.
   rows[5].tolerance = 2e-3f;
+  // The same programs, drawn later: the same pixels.
+  rows[6].name = "slow_driver_1";
+  rows[6].slowDriverNotYet = 1;
+  rows[6].tolerance = 0;
+  rows[7].name = "slow_driver_5";
+  rows[7].slowDriverNotYet = 5;
+  rows[7].tolerance = 0;
+  rows[8].name = "slow_driver_30";
+  rows[8].slowDriverNotYet = 30;
+  rows[8].tolerance = 0;
   return rows;
 }
 
