@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "framework/shaders/DebrisRenderProgram.h"
+
 namespace ffglex {
 class GlProgram;
 }
@@ -40,9 +42,9 @@ struct DebrisMaterial {
 };
 
 inline constexpr int kDebrisMaterialCount = 10;
-// Shape numbers 0..7 draw a shape of their own; this one, and any number outside
-// them, draws the digital block.
-inline constexpr int32_t kDigitalBlockShape = 8;
+// Shape numbers below this draw a shape of their own; this one, and any number
+// outside them, draws the digital block (the drawing program's text says the same).
+inline constexpr int32_t kDigitalBlockShape = ZYK_DEBRIS_DIGITAL_SHAPE;
 
 // clang-format off
 inline constexpr DebrisMaterial kDebrisMaterials[kDebrisMaterialCount] = {

@@ -78,6 +78,12 @@ namespace zyk {
   "}\n"                                                                              \
   "float pieceLife( int i ) { return texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x; }\n"
 
+// Shape numbers below this draw a shape of their own; this one, and any number
+// outside them, draws the digital block. The C++ side reads the same number.
+#define ZYK_DEBRIS_DIGITAL_SHAPE 8
+#define ZYK_DEBRIS_TEXT_(x) #x
+#define ZYK_DEBRIS_TEXT(x) ZYK_DEBRIS_TEXT_(x)
+
 // How far sideways a piece's floor shadow counts, as the largest exponent
 // (squared distance over twice its squared spread): beyond it the shadow is below 1e-8.
 #define ZYK_DEBRIS_SHADOW_REACH "18.0"
@@ -188,7 +194,7 @@ void main()
   vec4 f = texture( fxTex, uv );
   vec2 P = vec2( uv.x * asp, uv.y );
   bool shadowRow = uv.y < 0.08;
-  bool digital = mShape < 0 || mShape > 7;
+  bool digital = mShape < 0 || mShape >= )GLSL" ZYK_DEBRIS_TEXT(ZYK_DEBRIS_DIGITAL_SHAPE) R"GLSL(;
   // Where the picture is exactly opaque it hides the whole back layer: the
   // pieces behind it, their glow and the floor shadow add nothing there.
   bool opaque = f.a == 1.0;
