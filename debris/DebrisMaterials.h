@@ -1,4 +1,4 @@
-// The ten debris materials: every number that makes one kind of debris move and
+// The debris materials: every number that makes one kind of debris move and
 // look different from another, the choice of a row from the Material parameter,
 // and the uniforms each row feeds.
 #pragma once
@@ -41,13 +41,12 @@ struct DebrisMaterial {
   float mCollide;  // collision strength; 0 turns off body, floor and walls
 };
 
-inline constexpr int kDebrisMaterialCount = 10;
 // Shape numbers below this draw a shape of their own; this one, and any number
 // outside them, draws the digital block (the drawing program's text says the same).
 inline constexpr int32_t kDigitalBlockShape = ZYK_DEBRIS_DIGITAL_SHAPE;
 
 // clang-format off
-inline constexpr DebrisMaterial kDebrisMaterials[kDebrisMaterialCount] = {
+inline constexpr DebrisMaterial kDebrisMaterials[] = {
   // label        mG    mTau  mInherit mPop  mSpin mFlutA mFlutW mStretch mExpand mTwinkle mAdditive mLife mSizeMin mSizeMax mSpawn mDrip mQuant mTurb mShape mSizeBy mRest mFric mCollide
   {"Fragment",    0.03f, 0.3f,  2.0f,  0.13f, 3.5f, 0.0f,  0.0f,  0.0f,   0.0f,   0.0f,    0.0f,    1.8f, 0.012f,  0.034f,  1.0f,  0.0f, 0.0f,  0.0f,  0,     0.3f,  0.25f, 0.4f,  1.0f},
   {"Solid",       4.9f,  2.5f,  1.2f,  0.35f, 6.0f, 0.0f,  0.0f,  0.0f,   0.0f,   0.0f,    0.0f,    2.2f, 0.012f,  0.03f,   1.0f,  0.0f, 0.0f,  0.0f,  1,     1.0f,  0.45f, 0.3f,  1.0f},
@@ -61,6 +60,9 @@ inline constexpr DebrisMaterial kDebrisMaterials[kDebrisMaterialCount] = {
   {"Digital",     3.0f,  0.6f,  1.0f,  0.12f, 0.0f, 0.0f,  0.0f,  0.0f,   0.0f,   0.0f,    0.0f,    1.2f, 0.008f,  0.02f,   1.2f,  0.0f, 1.0f,  0.0f,  8,     0.5f,  0.3f,  0.3f,  1.0f},
 };
 // clang-format on
+
+// As many as the table has rows: a new material is one row.
+inline constexpr int kDebrisMaterialCount = static_cast<int>(sizeof kDebrisMaterials / sizeof kDebrisMaterials[0]);
 
 // True when the Material value picks a material at all: it rounds (halves away
 // from zero) to anything but 0 ("None"). A value that is not a number picks none.
