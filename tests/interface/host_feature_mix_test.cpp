@@ -28,6 +28,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/HostConditions.h"
+#include "tests/support/LookRule.h"
 #include "tests/support/Scenes.h"
 #include "tests/support/SlowDriver.h"
 #include "tests/support/TestEnvironment.h"
@@ -293,7 +294,9 @@ void UseSeamedTessaglide(bool compileAtOnce) {
   ztest::UseFixture(o);
 }
 
-using Settings = std::map<std::string, float>;
+using ztest::MotionModeOn;
+using ztest::ScaleRequested;
+using ztest::Settings;
 
 // The effect's Auto material: Digital, row 9. Labels: 0 None, 1 Auto, k + 2 row k.
 constexpr int kAutoRow = 9;
@@ -303,14 +306,6 @@ int RequestedRow(const Settings& s) {
   const float label = material == s.end() ? 1.0f : material->second;
   if (label < 0.5f) return -1;
   return label < 1.5f ? kAutoRow : static_cast<int>(label) - 2;
-}
-bool MotionModeOn(const Settings& s) {
-  const auto mode = s.find("Motion_Mode");
-  return mode != s.end() && mode->second > 0.5f;
-}
-bool ScaleRequested(const Settings& s) {
-  const auto scale = s.find("Render_Scale");
-  return scale != s.end() && scale->second != 0.0f;
 }
 
 // The figure swings back and forth, so that a long run keeps it in the picture and moving.
@@ -430,29 +425,9 @@ void ExpectLooksTheRuleAllows(const std::vector<SlowFrame>& frames) {
   ztest::FrameLook previous;
   for (size_t f = 0; f < frames.size(); ++f) {
     SCOPED_TRACE("frame " + std::to_string(f));
-    const SlowFrame& frame = frames[f];
-    const int row = RequestedRow(frame.asked);
-    if (row < 0) {
-      EXPECT_EQ(frame.look.debrisRow, -1) << "debris off needs no program";
-    } else {
-      EXPECT_TRUE(frame.look.debrisRow == row || frame.look.debrisRow == previous.debrisRow)
-          << "drew row " << frame.look.debrisRow << ", asked for " << row << ", drew " << previous.debrisRow
-          << " before";
-    }
-    if (!MotionModeOn(frame.asked)) {
-      EXPECT_FALSE(frame.look.revealRan) << "the reveal runs only in Motion Mode";
-    } else if (previous.revealRan) {
-      EXPECT_TRUE(frame.look.revealRan) << "the reveal left once running";
-    }
-    if (frame.look.debrisRow < 0) {
-      const bool scaled = frame.look.mainTarget == 1;
-      if (!ScaleRequested(frame.asked)) {
-        EXPECT_FALSE(scaled) << "scaled without a render scale";
-      } else if (!scaled) {
-        EXPECT_NE(previous.mainTarget, 1) << "the blit left once in use";
-      }
-    }
-    previous = frame.look;
+    ztest::ExpectLookTheRuleAllows(ztest::Asked(frames[f].asked, RequestedRow(frames[f].asked)), frames[f].look,
+                                   previous);
+    previous = frames[f].look;
   }
 }
 
@@ -472,8 +447,7 @@ TEST_P(FeatureMixUnderSlowDriver, EveryFrameIsALookTheRuleAllowsAsTheReadyRunDra
   ExpectLooksTheRuleAllows(run.frames);
   const SlowFrame& last = run.frames.back();
   if (run.stillBuilding == 0) {
-    EXPECT_EQ(last.look.debrisRow, RequestedRow(last.asked)) << "settled on the material asked for";
-    EXPECT_EQ(last.look.revealRan, MotionModeOn(last.asked)) << "settled with the reveal running";
+    ztest::ExpectSettledOnTheAskedLook(ztest::Asked(last.asked, RequestedRow(last.asked)), last.look);
     if (RequestedRow(last.asked) < 0) {
       EXPECT_EQ(last.look.mainTarget, ScaleRequested(last.asked) ? 1 : 0) << "settled on the target asked for";
     } else {

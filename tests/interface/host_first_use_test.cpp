@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/Fixture.h"
+#include "tests/support/LookRule.h"
 #include "tests/support/FrameHarness.h"
 #include "tests/support/Scenes.h"
 #include "tests/support/SlowDriver.h"
@@ -30,7 +31,9 @@ namespace {
 using ztest::FrameHarness;
 using ztest::Picture;
 
-using Settings = std::map<std::string, float>;
+using ztest::MotionModeOn;
+using ztest::ScaleRequested;
+using ztest::Settings;
 
 struct Turn {
   Settings set;
@@ -77,16 +80,6 @@ int RequestedRow(const Settings& s) {
   const auto material = s.find("Material"), debris = s.find("Debris");
   if (material == s.end() || debris == s.end() || debris->second < 0.001f || material->second < 1.5f) return -1;
   return static_cast<int>(material->second) - 2;
-}
-
-bool MotionModeOn(const Settings& s) {
-  const auto mode = s.find("Motion_Mode");
-  return mode != s.end() && mode->second > 0.5f;
-}
-
-bool ScaleRequested(const Settings& s) {
-  const auto scale = s.find("Render_Scale");
-  return scale != s.end() && scale->second != 0.0f;
 }
 
 struct Frame {
@@ -202,34 +195,13 @@ TEST_P(FirstUse, EveryFrameShowsTheNewLookTheOldLookOrTheFeaturesOwnStart) {
   for (size_t f = 0; f < run.frames.size(); ++f) {
     SCOPED_TRACE("frame " + std::to_string(f));
     const Frame& frame = run.frames[f];
-    const int row = RequestedRow(frame.asked);
-    if (row < 0) {
-      EXPECT_EQ(frame.look.debrisRow, -1) << "debris off needs no program";
-    } else {
-      EXPECT_TRUE(frame.look.debrisRow == row || frame.look.debrisRow == previous.debrisRow)
-          << "drew row " << frame.look.debrisRow << ", asked for " << row << ", drew " << previous.debrisRow
-          << " before";
-    }
-    if (!MotionModeOn(frame.asked)) {
-      EXPECT_FALSE(frame.look.revealRan) << "the reveal runs only in Motion Mode";
-    } else if (previous.revealRan) {
-      EXPECT_TRUE(frame.look.revealRan) << "the reveal left once running";
-    }
-    if (frame.look.debrisRow < 0) {
-      const bool scaled = frame.look.mainTarget == 1;
-      if (!ScaleRequested(frame.asked)) {
-        EXPECT_FALSE(scaled);
-      } else if (!scaled) {
-        EXPECT_NE(previous.mainTarget, 1) << "the blit left once in use";
-      }
-    }
+    ztest::ExpectLookTheRuleAllows(ztest::Asked(frame.asked, RequestedRow(frame.asked)), frame.look, previous);
     previous = frame.look;
   }
   const Frame& last = run.frames.back();
-  EXPECT_EQ(last.look.debrisRow, RequestedRow(last.asked)) << "settled on the material asked for";
+  ztest::ExpectSettledOnTheAskedLook(ztest::Asked(last.asked, RequestedRow(last.asked)), last.look);
   EXPECT_EQ(last.look.mainTarget, RequestedRow(last.asked) >= 0 ? 2 : ScaleRequested(last.asked) ? 1 : 0)
       << "settled on the target asked for";
-  EXPECT_EQ(last.look.revealRan, MotionModeOn(last.asked)) << "settled with the reveal running";
   // The pictures: each exactly what a run with every program ready shows for that look.
   const std::vector<Picture> ready = Replay(run.frames);
   ASSERT_EQ(ready.size(), run.frames.size());
