@@ -7,18 +7,21 @@
 #include <utility>
 
 #include "ffgl/OwnGlErrors.h"
+#include "ffgl/ProgramBuilder.h"
+#include "fields/FieldSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
 #include "pipeline/PassDraw.h"
-#include "pipeline/RenderScale.h"
-#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
 bool BodyPhysics::Initialise() {
-  if (override_) return program_.Compile(kAuxiliaryVS, override_);
-  return program_.Compile(kAuxiliaryVS, kPhysicsFS) && stepProgram_.Compile(kAuxiliaryVS, kPhysicsStepFS) &&
-         signalProgram_.Compile(kAuxiliaryVS, kPhysicsSignalFS);
+  if (override_) return program_.Compile(kAuxiliaryVS, override_) && ffglex::FixSamplerUnits(program_, PhysicsSlots());
+  return program_.Compile(kAuxiliaryVS, kPhysicsFS) && ffglex::FixSamplerUnits(program_, PhysicsSlots()) &&
+         stepProgram_.Compile(kAuxiliaryVS, kPhysicsStepFS) &&
+         ffglex::FixSamplerUnits(stepProgram_, PhysicsStepSlots()) &&
+         signalProgram_.Compile(kAuxiliaryVS, kPhysicsSignalFS) &&
+         ffglex::FixSamplerUnits(signalProgram_, PhysicsSignalSlots());
 }
 
 bool BodyPhysics::UsesSignalPrePass() const {
@@ -101,11 +104,6 @@ bool BodyPhysics::MakeTargets(int32_t w, int32_t h) {
 namespace {
 
 void SetPhysicsUniforms(const ffglex::GlProgram& p, const FrameContext& ctx, float inertia, float warm) {
-  p.SetInt("fieldTex", 0);
-  p.SetInt("physTex", 1);
-  p.SetInt("physVTex", 2);
-  p.SetInt("signalTex", 3);
-  p.SetInt("spreadTex", 4);
   p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
   p.SetFloat("dt", ctx.dt);
   p.SetFloat("warm", warm);
@@ -126,22 +124,20 @@ ffglex::TextureName BodyPhysics::Run(const FrameContext& ctx, float inertia) {
     MakePrePassTargets(target.width() + 2 * kPrePassMargin, target.height() + 2 * kPrePassMargin);
   if (UsesSignalPrePass()) {
     const ffglex::TextureName tex[] = {ctx.maskField, springVelocity_[newest_].texture(), physics_[newest_].texture()};
-    DrawPass(prePassFramebuffer_.typedName(), signal_.width(), signal_.height(), signalProgram_, tex, *ctx.quad,
-             [&](const ffglex::GlProgram& p) {
-      p.SetInt("fieldTex", 0);
-      p.SetInt("physVTex", 1);
-      p.SetInt("physTex", 2);
+    DrawPass(prePassFramebuffer_.typedName(), signal_.width(), signal_.height(), signalProgram_, PhysicsSignalSlots(), tex,
+             *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
     });
     const ffglex::TextureName stepTex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture(),
                                 signal_.texture(), spread_.texture()};
-    DrawPass(pairFramebuffer_[write].typedName(), target.width(), target.height(), stepProgram_, stepTex, *ctx.quad,
+    DrawPass(pairFramebuffer_[write].typedName(), target.width(), target.height(), stepProgram_, PhysicsStepSlots(),
+             stepTex, *ctx.quad,
              [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
     ++prePassSteps_;
   } else {
     const ffglex::TextureName tex[] = {ctx.maskField, physics_[newest_].texture(), springVelocity_[newest_].texture()};
-    DrawPass(pairFramebuffer_[write].typedName(), target.width(), target.height(), program_, tex, *ctx.quad,
-             [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
+    DrawPass(pairFramebuffer_[write].typedName(), target.width(), target.height(), program_, PhysicsSlots(), tex,
+             *ctx.quad, [&](const ffglex::GlProgram& p) { SetPhysicsUniforms(p, ctx, inertia, warm); });
   }
   newest_ = write;
   DropWarmup(warmup_);
@@ -172,16 +168,9 @@ void BodyPhysics::Release() {
 }
 
 void BodyPhysics::Warm(const ffglex::ScreenQuad& quad) const {
-  const ffglex::DrawShape fields =
-      WarmUpShape(GL_RGBA16F, {FieldInput("fieldTex"), FieldInput("physTex"), FieldInput("physVTex")});
-  ffglex::ProgramBuilder::WarmNow(program_, fields, quad);
-  ffglex::DrawShape signal = fields;
-  signal.targetFormat = GL_RGBA32F;
-  ffglex::ProgramBuilder::WarmNow(signalProgram_, signal, quad);
-  ffglex::DrawShape step = fields;
-  step.inputs.push_back({"signalTex", GL_RGBA32F, kFieldGridWidth, 0});
-  step.inputs.push_back(FieldInput("spreadTex"));
-  ffglex::ProgramBuilder::WarmNow(stepProgram_, step, quad);
+  ffglex::ProgramBuilder::WarmNow(program_, ffglex::SlotShape(PhysicsSlots(), GL_RGBA16F), quad);
+  ffglex::ProgramBuilder::WarmNow(signalProgram_, ffglex::SlotShape(PhysicsSignalSlots(), GL_RGBA32F), quad);
+  ffglex::ProgramBuilder::WarmNow(stepProgram_, ffglex::SlotShape(PhysicsStepSlots(), GL_RGBA16F), quad);
 }
 
 }  // namespace zyk

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 
+#include "ffgl/ProgramBuilder.h"
+#include "fields/FieldSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/PhysicsPrograms.h"
 #include "pipeline/PassDraw.h"
-#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
-bool InertiaLowPass::Initialise() { return program_.Compile(kAuxiliaryVS, override_ ? override_ : kInertiaFS); }
+bool InertiaLowPass::Initialise() {
+  return program_.Compile(kAuxiliaryVS, override_ ? override_ : kInertiaFS) &&
+         ffglex::FixSamplerUnits(program_, InertiaSlots());
+}
 
 bool InertiaLowPass::MakeTarget(int32_t w, int32_t h) {
   if (!target_.Make(w, h, GL_RGBA16F)) return false;
@@ -27,8 +31,7 @@ ffglex::TextureName InertiaLowPass::Run(const FrameContext& ctx, ffglex::Texture
   // Without its program the wrapper takes its own taps instead.
   if (!program_.IsReady() || !target_.Exists()) return {};
   const ffglex::TextureName tex[] = {physField};
-  DrawPass(target_, program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
-    p.SetInt("physTex", 0);
+  DrawPass(target_, program_, InertiaSlots(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetFloat("aspYX", AspectYX(ctx));
   });
   return target_.texture();
@@ -40,7 +43,7 @@ void InertiaLowPass::Release() {
 }
 
 void InertiaLowPass::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(program_, WarmUpShape(GL_RGBA16F, {FieldInput("physTex")}), quad);
+  ffglex::ProgramBuilder::WarmNow(program_, ffglex::SlotShape(InertiaSlots(), GL_RGBA16F), quad);
 }
 
 }  // namespace zyk

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 
+#include "ffgl/ProgramBuilder.h"
+#include "fields/FieldSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "pipeline/PassDraw.h"
-#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
-bool InputSmoothing::Initialise() { return program_.Compile(kAuxiliaryVS, kInputSmoothFS); }
+bool InputSmoothing::Initialise() {
+  return program_.Compile(kAuxiliaryVS, kInputSmoothFS) && ffglex::FixSamplerUnits(program_, InputSmoothingSlots());
+}
 
 SmoothedInput InputSmoothing::Run(const FrameContext& ctx, float aminEdge) {
   SmoothedInput out;
@@ -57,9 +60,7 @@ SmoothedInput InputSmoothing::Run(const FrameContext& ctx, float aminEdge) {
   const int write = 1 - newest_;
   {
     const ffglex::TextureName tex[] = {ctx.input, pair_[newest_].texture()};
-    DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("inputTexture", 0);
-      p.SetInt("prevTex", 1);
+    DrawPass(pair_[write], program_, InputSmoothingSlots(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
       p.SetFloat("amin", aminEdge);
       p.SetFloat("warm", WarmFlag(warmup_));
     });
@@ -85,11 +86,15 @@ void InputSmoothing::Release() {
 }
 
 void InputSmoothing::Warm(const ffglex::ScreenQuad& quad, const ffglex::HostFormats& host) const {
-  // Both inputs have the host input's size: the smoothed copy is made at it.
-  ffglex::ProgramBuilder::WarmNow(program_,
-                                  WarmUpShape(GL_RGBA8, {{"inputTexture", host.input, host.inputWidth, host.inputHeight},
-                                                         {"prevTex", GL_RGBA8, host.inputWidth, host.inputHeight}}),
-                                  quad);
+  // Both inputs have the host input's size (the smoothed copy is made at
+  // it), and the first is the host's input itself.
+  ffglex::DrawShape shape = ffglex::SlotShape(InputSmoothingSlots(), GL_RGBA8);
+  for (ffglex::DrawShape::Input& in : shape.inputs) {
+    in.width = host.inputWidth;
+    in.height = host.inputHeight;
+  }
+  shape.inputs[0].format = host.input;
+  ffglex::ProgramBuilder::WarmNow(program_, shape, quad);
 }
 
 }  // namespace zyk

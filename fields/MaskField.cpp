@@ -2,18 +2,26 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/ProgramBuilder.h"
+#include "fields/FieldSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "pipeline/PassDraw.h"
-#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
-bool MaskField::InitialiseBuild() { return buildProgram_.Compile(kAuxiliaryVS, kMaskBuildFS); }
+bool MaskField::InitialiseBuild() {
+  return buildProgram_.Compile(kAuxiliaryVS, kMaskBuildFS) && ffglex::FixSamplerUnits(buildProgram_, MaskBuildSlots());
+}
 
-bool MaskField::InitialiseBlur() { return blurProgram_.Compile(kAuxiliaryVS, kFieldBlurFS); }
+bool MaskField::InitialiseBlur() {
+  return blurProgram_.Compile(kAuxiliaryVS, kFieldBlurFS) && ffglex::FixSamplerUnits(blurProgram_, FieldBlurSlots());
+}
 
-bool MaskField::InitialiseSmoothing() { return smoothProgram_.Compile(kAuxiliaryVS, kFieldSmoothFS); }
+bool MaskField::InitialiseSmoothing() {
+  return smoothProgram_.Compile(kAuxiliaryVS, kFieldSmoothFS) &&
+         ffglex::FixSamplerUnits(smoothProgram_, FieldSmoothSlots());
+}
 
 bool MaskField::MakeTargets(int32_t w, int32_t h) {
   if (!build_.Make(w, h, GL_RGBA16F) || !blurScratch_.Make(w, h, GL_RGBA16F)) return false;
@@ -30,8 +38,7 @@ ffglex::TextureName MaskField::Run(const FrameContext& ctx, float aminEdge) {
   const ffglex::ScreenQuad& quad = *ctx.quad;
   {
     const ffglex::TextureName tex[] = {ctx.input};
-    DrawPass(build_, buildProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("inputTexture", 0);
+    DrawPass(build_, buildProgram_, MaskBuildSlots(), tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetVec2("maxUV", ctx.maxU, ctx.maxV);
       p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
       p.SetFloat("maskMode", ctx.maskMode);
@@ -40,16 +47,14 @@ ffglex::TextureName MaskField::Run(const FrameContext& ctx, float aminEdge) {
   }
   {
     const ffglex::TextureName tex[] = {build_.texture()};
-    DrawPass(blurScratch_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("src", 0);
+    DrawPass(blurScratch_, blurProgram_, FieldBlurSlots(), tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetVec2("dir", ctx.fieldTexelX, 0.0f);
       p.SetFloat("passIndex", 0.0f);
     });
   }
   {
     const ffglex::TextureName tex[] = {blurScratch_.texture()};
-    DrawPass(build_, blurProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("src", 0);
+    DrawPass(build_, blurProgram_, FieldBlurSlots(), tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetVec2("dir", 0.0f, ctx.fieldTexelY);
       p.SetFloat("passIndex", 1.0f);
     });
@@ -58,9 +63,7 @@ ffglex::TextureName MaskField::Run(const FrameContext& ctx, float aminEdge) {
   {
     const ffglex::TextureName tex[] = {build_.texture(), history_[newest_].texture()};
     const float amin = ctx.params.edgeSmooth.Or(0.8f) > 0.001f ? aminEdge : 1.0f;
-    DrawPass(history_[write], smoothProgram_, tex, quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("curTex", 0);
-      p.SetInt("prevTex", 1);
+    DrawPass(history_[write], smoothProgram_, FieldSmoothSlots(), tex, quad, [&](const ffglex::GlProgram& p) {
       p.SetFloat("amin", amin);
       p.SetFloat("warm", WarmFlag(warmup_));
     });
@@ -83,10 +86,9 @@ void MaskField::Release() {
 }
 
 void MaskField::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(buildProgram_, WarmUpShape(GL_RGBA16F, {PictureInput("inputTexture")}), quad);
-  ffglex::ProgramBuilder::WarmNow(blurProgram_, WarmUpShape(GL_RGBA16F, {FieldInput("src")}), quad);
-  ffglex::ProgramBuilder::WarmNow(smoothProgram_, WarmUpShape(GL_RGBA16F, {FieldInput("curTex"), FieldInput("prevTex")}),
-                                  quad);
+  ffglex::ProgramBuilder::WarmNow(buildProgram_, ffglex::SlotShape(MaskBuildSlots(), GL_RGBA16F), quad);
+  ffglex::ProgramBuilder::WarmNow(blurProgram_, ffglex::SlotShape(FieldBlurSlots(), GL_RGBA16F), quad);
+  ffglex::ProgramBuilder::WarmNow(smoothProgram_, ffglex::SlotShape(FieldSmoothSlots(), GL_RGBA16F), quad);
 }
 
 }  // namespace zyk

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ffgl/ProgramBuilder.h"
+#include "fields/FieldSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
 #include "pipeline/PassDraw.h"
-#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
-bool MotionField::Initialise() { return program_.Compile(kAuxiliaryVS, kMotionFS); }
+bool MotionField::Initialise() {
+  return program_.Compile(kAuxiliaryVS, kMotionFS) && ffglex::FixSamplerUnits(program_, MotionSlots());
+}
 
 bool MotionField::MakeTargets(int32_t w, int32_t h) {
   if (!pair_[0].Make(w, h, GL_RGBA16F) || !pair_[1].Make(w, h, GL_RGBA16F)) return false;
@@ -32,9 +35,7 @@ ffglex::TextureName MotionField::Run(const FrameContext& ctx) {
   const float decay = Decay(ctx.params.motionDecay.Or(0.9f), ctx.dtPrev);
   const int write = 1 - newest_;
   const ffglex::TextureName tex[] = {ctx.input, pair_[newest_].texture()};
-  DrawPass(pair_[write], program_, tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
-    p.SetInt("inputTexture", 0);
-    p.SetInt("prevTex", 1);
+  DrawPass(pair_[write], program_, MotionSlots(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetVec2("maxUV", ctx.maxU, ctx.maxV);
     p.SetVec2("fieldTexel", ctx.fieldTexelX, ctx.fieldTexelY);
     p.SetFloat("sens", sens);
@@ -55,8 +56,7 @@ void MotionField::Release() {
 }
 
 void MotionField::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(program_, WarmUpShape(GL_RGBA16F, {PictureInput("inputTexture"), FieldInput("prevTex")}),
-                                  quad);
+  ffglex::ProgramBuilder::WarmNow(program_, ffglex::SlotShape(MotionSlots(), GL_RGBA16F), quad);
 }
 
 }  // namespace zyk

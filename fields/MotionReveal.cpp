@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "fields/FieldSamplers.h"
 #include "fields/MotionField.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/FieldPrograms.h"
@@ -47,18 +48,13 @@ void MotionReveal::Run(const FrameContext& ctx, ffglex::TextureName cur, ffglex:
   const float warm = warmup_ <= 0 && inputWarmup <= 0 ? 1.0f : 0.0f;
   {
     const ffglex::TextureName tex[] = {cur, prev};
-    DrawPass(change_, *builder_.Ready(kChangeKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
-      p.SetInt("curTex", 0);
-      p.SetInt("prevTex", 1);
-      p.SetFloat("thr", thr);
-    });
+    DrawPass(change_, *builder_.Ready(kChangeKey), RevealChangeSlots(), tex, *ctx.quad,
+             [&](const ffglex::GlProgram& p) { p.SetFloat("thr", thr); });
   }
   const int write = 1 - newest_;
   const RenderTarget& target = targets_[write];
   const ffglex::TextureName tex[] = {change_.texture(), targets_[newest_].texture()};
-  DrawPass(target, *builder_.Ready(kRevealKey), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
-    p.SetInt("changeTex", 0);
-    p.SetInt("histTex", 1);
+  DrawPass(target, *builder_.Ready(kRevealKey), RevealSlots(), tex, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetVec2("texel", 1.0f / static_cast<float>(target.width()), 1.0f / static_cast<float>(target.height()));
     p.SetFloat("decay", decay);
     p.SetFloat("warm", warm);
@@ -71,13 +67,9 @@ void MotionReveal::Run(const FrameContext& ctx, ffglex::TextureName cur, ffglex:
 void MotionReveal::StartProgram() {
   if (builder_.Started(kRevealKey)) return;
   // The sizes follow the input, unknown here: most inputs are not powers of two.
-  ffglex::DrawShape change;
-  change.targetFormat = GL_R8;
-  change.inputs = {{"curTex", GL_RGBA8, 0, 0}, {"prevTex", GL_RGBA8, 0, 0}};
-  builder_.Start(kChangeKey, kAuxiliaryVS, kRevealChangeFS, change);
-  ffglex::DrawShape count;
-  count.inputs = {{"changeTex", GL_R8, 0, 0}, {"histTex", GL_RGBA8, 0, 0}};
-  builder_.Start(kRevealKey, kAuxiliaryVS, override_ ? override_ : kRevealFS, count);
+  builder_.Start(kChangeKey, kAuxiliaryVS, kRevealChangeFS, ffglex::SlotShape(RevealChangeSlots(), GL_R8));
+  builder_.Start(kRevealKey, kAuxiliaryVS, override_ ? override_ : kRevealFS,
+                 ffglex::SlotShape(RevealSlots(), GL_RGBA8));
 }
 
 void MotionReveal::ReleaseTargets() {

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 
+#include "ffgl/ProgramBuilder.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/HistoryCopy.h"
+#include "pipeline/CopySamplers.h"
 #include "pipeline/PassDraw.h"
-#include "pipeline/WarmUpShapes.h"
 
 namespace zyk {
 
-bool HistoryCapture::Initialise() { return copy_.Compile(kAuxiliaryVS, kHistoryCopyFS); }
+bool HistoryCapture::Initialise() {
+  return copy_.Compile(kAuxiliaryVS, kHistoryCopyFS) && ffglex::FixSamplerUnits(copy_, HistoryCopySlots());
+}
 
 bool HistoryCapture::EnsureSlots(Size2 size, int32_t count) {
   if (size == size_ && slots_[0].Exists()) return false;
@@ -29,8 +32,7 @@ bool HistoryCapture::EnsureSlots(Size2 size, int32_t count) {
 
 void HistoryCapture::Copy(const FrameContext& ctx, const RenderTarget& slot) const {
   const ffglex::TextureName textures[] = {ctx.input};
-  DrawPass(slot, copy_, textures, *ctx.quad, [&](const ffglex::GlProgram& p) {
-    p.SetInt("inputTexture", 0);
+  DrawPass(slot, copy_, HistoryCopySlots(), textures, *ctx.quad, [&](const ffglex::GlProgram& p) {
     p.SetVec2("maxUV", ctx.maxU, ctx.maxV);
   });
 }
@@ -74,7 +76,7 @@ void HistoryCapture::Release() {
 }
 
 void HistoryCapture::Warm(const ffglex::ScreenQuad& quad) const {
-  ffglex::ProgramBuilder::WarmNow(copy_, WarmUpShape(GL_RGBA8, {PictureInput("inputTexture")}), quad);
+  ffglex::ProgramBuilder::WarmNow(copy_, ffglex::SlotShape(HistoryCopySlots(), GL_RGBA8), quad);
 }
 
 }  // namespace zyk

@@ -41,17 +41,26 @@ void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, cons
            std::forward<SetUniforms>(setUniforms));
 }
 
-// Into a render target at its own size, with a slot list: textures[k] goes on
-// the unit of the row whose source is k.
+// Into any framebuffer at width x height, with a slot list: textures[k] goes
+// on the unit of the row whose source is k.
 template <size_t N, typename SetUniforms>
-void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, ffglex::SamplerSlots slots,
-              const ffglex::TextureName (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+void DrawPass(ffglex::FramebufferName framebuffer, int32_t width, int32_t height, const ffglex::GlProgram& program,
+              ffglex::SamplerSlots slots, const ffglex::TextureName (&textures)[N], const ffglex::ScreenQuad& quad,
+              SetUniforms&& setUniforms) {
   ffglex::DrawDescription d;
-  d.target = ffglex::DrawTarget::Ours(target.framebuffer(), target.width(), target.height());
+  d.target = ffglex::DrawTarget::Ours(framebuffer, width, height);
   d.program = &program;
   d.quad = &quad;
   ffglex::AddSlotTextures(d, slots, textures, N);
   ffglex::Draw(d, std::forward<SetUniforms>(setUniforms));
+}
+
+// Into a render target at its own size, with a slot list.
+template <size_t N, typename SetUniforms>
+void DrawPass(const RenderTarget& target, const ffglex::GlProgram& program, ffglex::SamplerSlots slots,
+              const ffglex::TextureName (&textures)[N], const ffglex::ScreenQuad& quad, SetUniforms&& setUniforms) {
+  DrawPass(target.framebuffer(), target.width(), target.height(), program, slots, textures, quad,
+           std::forward<SetUniforms>(setUniforms));
 }
 
 // For the effect's own programs (pre-pass, state), whose textures go on the

@@ -3,9 +3,11 @@
 #include <GL/glew.h>
 
 #include "ffgl/DrawPath.h"
+#include "ffgl/FirstDraw.h"
 #include "ffgl/ScreenQuad.h"
 #include "framework/shaders/AuxiliaryVertex.h"
 #include "framework/shaders/Blit.h"
+#include "pipeline/CopySamplers.h"
 
 namespace zyk {
 
@@ -33,10 +35,8 @@ bool ScaledOutput::Acquire(int32_t rw, int32_t rh) {
 void ScaledOutput::StartProgram() {
   if (builder_.Started(kBlitKey)) return;
   // The scaled target is a pool target, its size that of the output's scale.
-  ffglex::DrawShape shape;
-  shape.targetFormat = ffglex::kHostFramebufferFormat;
-  shape.inputs = {{"src", GL_RGBA8, 0, 0}};
-  builder_.Start(kBlitKey, kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_, shape);
+  builder_.Start(kBlitKey, kAuxiliaryVS, override_.empty() ? std::string(kBlitFS) : override_,
+                 ffglex::SlotShape(BlitSlots(), ffglex::kHostFramebufferFormat));
 }
 
 void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
@@ -47,8 +47,9 @@ void ScaledOutput::DrawBlit(const FrameContext& ctx) const {
   d.target = ffglex::DrawTarget::Host();
   d.program = ready;
   d.quad = ctx.quad;
-  d.Add(0, t ? t->texture() : ffglex::TextureName());
-  ffglex::Draw(d, [](const ffglex::GlProgram& blit) { blit.SetInt("src", 0); });
+  const ffglex::TextureName textures[] = {t ? t->texture() : ffglex::TextureName()};
+  ffglex::AddSlotTextures(d, BlitSlots(), textures, 1);
+  ffglex::Draw(d, [](const ffglex::GlProgram&) {});
 }
 
 void ScaledOutput::Release() {

@@ -12,8 +12,14 @@
 #include "ffgl/GlShader.h"
 #include "ffgl/ProgramBuilder.h"
 #include "ffgl/SamplerSlots.h"
+#include "fields/FieldSamplers.h"
 #include "framework/shaders/AuxiliaryVertex.h"
+#include "framework/shaders/Blit.h"
+#include "framework/shaders/FieldPrograms.h"
+#include "framework/shaders/HistoryCopy.h"
+#include "framework/shaders/PhysicsPrograms.h"
 #include "host/GlContext.h"
+#include "pipeline/CopySamplers.h"
 
 namespace {
 
@@ -45,6 +51,30 @@ const Case kCases[] = {
     {"a sampler the list leaves out", kOnlyA, "bTex has no unit", 0, 0},
     {"a misspelt row", kMisspelt, "bTex has no unit", 0, 0},
     {"a unit beyond the draw's", kBeyondTheUnits, "beyond", 0, 0},
+};
+
+// The passes' own programs with their lists: each must fit its program, or
+// the program fails at link and its pass falls back or stays off.
+struct RealProgram {
+  const char* what;
+  const char* fragment;
+  ffglex::SamplerSlots slots;
+};
+
+const RealProgram kRealPrograms[] = {
+    {"mask build", zyk::kMaskBuildFS, zyk::MaskBuildSlots()},
+    {"field blur", zyk::kFieldBlurFS, zyk::FieldBlurSlots()},
+    {"field smoothing", zyk::kFieldSmoothFS, zyk::FieldSmoothSlots()},
+    {"input smoothing", zyk::kInputSmoothFS, zyk::InputSmoothingSlots()},
+    {"motion field", zyk::kMotionFS, zyk::MotionSlots()},
+    {"reveal change", zyk::kRevealChangeFS, zyk::RevealChangeSlots()},
+    {"reveal", zyk::kRevealFS, zyk::RevealSlots()},
+    {"physics", zyk::kPhysicsFS, zyk::PhysicsSlots()},
+    {"physics step", zyk::kPhysicsStepFS, zyk::PhysicsStepSlots()},
+    {"physics signal", zyk::kPhysicsSignalFS, zyk::PhysicsSignalSlots()},
+    {"inertia", zyk::kInertiaFS, zyk::InertiaSlots()},
+    {"history copy", zyk::kHistoryCopyFS, zyk::HistoryCopySlots()},
+    {"blit", zyk::kBlitFS, zyk::BlitSlots()},
 };
 
 int SamplerUnit(const ffglex::GlProgram& p, const char* sampler) {
@@ -92,6 +122,26 @@ TEST_F(SamplerSlotsTest, TheBuilderFixesUnitsAtLinkAndFailsAListThatDoesNotFit) 
     if (!ready) continue;
     EXPECT_EQ(SamplerUnit(*ready, "aTex"), c.unitA);
     EXPECT_EQ(SamplerUnit(*ready, "bTex"), c.unitB);
+  }
+}
+
+// Each of the passes' programs, compiled and given its units as GL
+// initialisation does: every sampler it has is on its row's unit.
+TEST_F(SamplerSlotsTest, ThePassesProgramsFitTheirLists) {
+  for (const RealProgram& r : kRealPrograms) {
+    SCOPED_TRACE(r.what);
+    ffglex::GlProgram program;
+    ASSERT_TRUE(program.Compile(zyk::kAuxiliaryVS, r.fragment));
+    EXPECT_EQ(ffglex::SamplerSlotFault(program, r.slots), "");
+    ASSERT_TRUE(ffglex::FixSamplerUnits(program, r.slots));
+    EXPECT_FALSE(program.Sampler2DNames().empty());
+    for (const std::string& sampler : program.Sampler2DNames()) {
+      const ffglex::SamplerSlot* row = nullptr;
+      for (const ffglex::SamplerSlot& s : r.slots)
+        if (sampler == s.sampler) row = &s;
+      ASSERT_NE(row, nullptr) << sampler;
+      EXPECT_EQ(SamplerUnit(program, sampler.c_str()), static_cast<int>(row->unit)) << sampler;
+    }
   }
 }
 
