@@ -2,17 +2,16 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/GlEntryPoints.h"
+
 namespace ffglex {
 
 namespace {
 
 bool EntryPointsPresent() {
-  return glCreateShader && glShaderSource && glCompileShader && glCreateProgram && glLinkProgram &&
-         glUseProgram && glGetUniformLocation && glUniform1f && glUniform2f && glUniform4f && glUniform1i &&
-         glGenFramebuffers && glBindFramebuffer && glFramebufferTexture2D && glCheckFramebufferStatus &&
-         glGenVertexArrays && glBindVertexArray && glGenBuffers && glBufferData && glVertexAttribPointer &&
-         glEnableVertexAttribArray && glActiveTexture && glDeleteProgram && glDeleteFramebuffers &&
-         glDeleteVertexArrays && glDeleteBuffers && glGenQueries;
+#define ZYK_GL_ENTRY_PRESENT(name) &&name != nullptr
+  return true ZYK_GL_ENTRY_POINTS(ZYK_GL_ENTRY_PRESENT);
+#undef ZYK_GL_ENTRY_PRESENT
 }
 
 }  // namespace
@@ -23,12 +22,13 @@ bool EnsureGlLoaded() {
   if (!tried) {
     tried = true;
     glewExperimental = GL_TRUE;
-    const GLenum result = glewInit();
     // Without a GLX display (a context made through EGL) GLEW reports an error
-    // after it has already loaded the entry points; trust what is there.
+    // after it has already loaded the entry points, so its answer is not the
+    // test: every entry point the plug-in calls being there is.
     // The error queue is the host's: an error it left pending must still be
     // there when it looks, so nothing here reads it.
-    loaded = (result == GLEW_OK || EntryPointsPresent()) && EntryPointsPresent();
+    glewInit();
+    loaded = EntryPointsPresent();
   }
   return loaded;
 }
