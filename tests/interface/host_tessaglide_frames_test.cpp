@@ -96,8 +96,12 @@ TEST_F(Tessaglide, MixZeroIsTheSourceWhateverElseIsSet) {
 
 struct ThresholdCase {
   float threshold;
-  float grey;      // uniform source grey level
+  float grey;      // uniform source grey level (straight)
   float expected;  // output grey
+  // The source's alpha. Above 1 is a float host's out-of-range picture, as an
+  // upstream effect may leave it: its colour is the same grey, and the effect
+  // takes its alpha as 1.
+  float alpha = 1.0f;
 };
 
 class Thresholds : public Tessaglide, public ::testing::WithParamInterface<ThresholdCase> {};
@@ -107,7 +111,7 @@ TEST_P(Thresholds, SoftBandOfPlusMinus003) {
   FrameHarness h(64, 36);
   h.Set("Amount", 0.0f);
   h.Set("Threshold", c.threshold);
-  const Picture out = Render(h, Uniform(64, 36, c.grey, c.grey, c.grey, 1.0f));
+  const Picture out = Render(h, Uniform(64, 36, c.grey, c.grey, c.grey, c.alpha));
   const float* o = out.At(20, 10);
   EXPECT_NEAR(o[0], c.expected, 2e-3f);
   EXPECT_NEAR(o[1], c.expected, 2e-3f);
@@ -118,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, Thresholds,
                          ::testing::Values(ThresholdCase{0.0f, 0.0f, 0.5f}, ThresholdCase{0.0f, 0.031f, 1.0f},
                                            ThresholdCase{0.0f, 0.5f, 1.0f}, ThresholdCase{1.0f, 0.969f, 0.0f},
                                            ThresholdCase{1.0f, 0.5f, 0.0f}, ThresholdCase{1.0f, 1.0f, 0.5f},
-                                           ThresholdCase{0.5f, 0.5f, 0.5f}));
+                                           ThresholdCase{0.5f, 0.5f, 0.5f}, ThresholdCase{0.5f, 0.5f, 0.5f, 1.5f}));
 
 TEST_F(Tessaglide, TransparentSourceGivesTransparentBlack) {
   FrameHarness h(64, 36);
