@@ -106,8 +106,12 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct& frame, zyk::FrameContext& ctx
   // The picture may be smaller than the texture that holds it; only the picture may show.
   ctx.inputWidth = static_cast<int32_t>(std::min<FFUInt32>(in.Width, 0x7fffffff));
   ctx.inputHeight = static_cast<int32_t>(std::min<FFUInt32>(in.Height, 0x7fffffff));
-  ctx.inputAllocWidth = static_cast<int32_t>(std::clamp<FFUInt32>(in.HardwareWidth, 1, 0x7fffffff));
-  ctx.inputAllocHeight = static_cast<int32_t>(std::clamp<FFUInt32>(in.HardwareHeight, 1, 0x7fffffff));
+  // A host that leaves the allocation at 0 hands a tight texture: the picture
+  // is all of it, as maxUV below takes it.
+  const FFUInt32 allocWidth = in.HardwareWidth ? in.HardwareWidth : in.Width;
+  const FFUInt32 allocHeight = in.HardwareHeight ? in.HardwareHeight : in.Height;
+  ctx.inputAllocWidth = static_cast<int32_t>(std::clamp<FFUInt32>(allocWidth, 1, 0x7fffffff));
+  ctx.inputAllocHeight = static_cast<int32_t>(std::clamp<FFUInt32>(allocHeight, 1, 0x7fffffff));
   ctx.maxU = in.HardwareWidth ? static_cast<float>(in.Width) / static_cast<float>(in.HardwareWidth) : 1.0f;
   ctx.maxV = in.HardwareHeight ? static_cast<float>(in.Height) / static_cast<float>(in.HardwareHeight) : 1.0f;
   ctx.hostInput = ctx.input = ffglex::TextureName(in.Handle);

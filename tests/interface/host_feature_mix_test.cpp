@@ -233,6 +233,7 @@ TEST_P(FeatureMixUnderHostConditions, DrawThePlainHostsPicture) {
     const Picture figure = MovingFigure(kW, kH, step);
     auto in = condition.padWidth > 0 ? PaddedUpload(h, figure, condition.padWidth, condition.padHeight)
                                      : h.Upload(figure);
+    if (condition.unsizedInput) in.hwWidth = in.hwHeight = 0;
     ASSERT_EQ(h.Process(in, StepTime(step)), FF_SUCCESS);
     const Largest l = LargestDifference(h.Read(), plain[static_cast<size_t>(step)]);
     EXPECT_LE(l.difference, condition.tolerance)

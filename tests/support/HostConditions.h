@@ -17,6 +17,9 @@ struct HostCondition {
   // The picture in the lower-left of a larger texture (Width < HardwareWidth):
   // this many texels more on each axis.
   int padWidth = 0, padHeight = 0;
+  // A host that leaves the allocation unset (HardwareWidth and HardwareHeight
+  // 0) on a tight texture: the picture is the whole texture.
+  bool unsizedInput = false;
   // Made and drawn at this size first, then resized to the test's size.
   int fromWidth = 0, fromHeight = 0;
   // The OpenGL ES 3 context a browser's WebGL 2 stands on: every program in the ES dialect.
@@ -32,7 +35,7 @@ struct HostCondition {
 };
 
 inline std::vector<HostCondition> HostConditions() {
-  std::vector<HostCondition> rows(9);
+  std::vector<HostCondition> rows(10);
   rows[0].name = "padded_input";
   rows[0].padWidth = 36;  // a 64 x 36 picture in a 100 x 64 texture
   rows[0].padHeight = 28;
@@ -68,6 +71,9 @@ inline std::vector<HostCondition> HostConditions() {
   rows[8].name = "slow_driver_30";
   rows[8].slowDriverNotYet = 30;
   rows[8].tolerance = 0;
+  rows[9].name = "unsized_input";
+  rows[9].unsizedInput = true;  // the same texels read the same way: the same pixels
+  rows[9].tolerance = 0;
   return rows;
 }
 
