@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -317,6 +318,74 @@ TEST_F(DebrisSimulation, BirthGatesPassAtTheirExactValues) {
       EXPECT_EQ(got[i].life > 0, c.born && roll < chance) << "piece " << i << " roll " << roll;
     }
     EXPECT_GT(rolledIn, 10);
+  }
+}
+
+// The search tries 24 places, k = 0..23, and no more. Only a small square
+// around one piece's place k shows the picture; every other gate holds
+// everywhere. The piece is one whose roll admits a birth and whose place k lies
+// clear of its earlier places, so the square holds none of them.
+TEST_F(DebrisSimulation, TheBirthSearchTriesExactly24Places) {
+  constexpr float kW = 160.0f, kH = 90.0f;  // the crafted textures' grid
+  auto place = [](float i, float seed, int k) {
+    const float fk = static_cast<float>(k);
+    return std::array<float, 2>{H21(1.37f * i + fk, 1.1f * seed), H21(2.11f * fk + i, 1.7f * seed + 3.0f)};
+  };
+  // In texels of the grid, the larger of the two axis distances.
+  auto apart = [&](const std::array<float, 2>& a, const std::array<float, 2>& b) {
+    return std::max(std::fabs(a[0] - b[0]) * kW, std::fabs(a[1] - b[1]) * kH);
+  };
+  struct Case {
+    const char* what;
+    int k;
+    bool born;
+  };
+  const Case cases[] = {{"only the 25th place shows the picture: no birth", 24, false},
+                        {"only the 24th place shows the picture: born there", 23, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Numbers n;
+    n.m = Row(kSolid);  // no drips
+    const float chance = std::min(n.amount * 0.6f * n.m.mSpawn, 0.95f);
+    int piece = -1;
+    std::array<float, 2> target{};
+    for (uint32_t frame = 1; frame <= 8 && piece < 0; ++frame) {
+      n.seed = zyk::DebrisSeed(frame);
+      for (int i = 0; i < kN && piece < 0; ++i) {
+        const float fi = static_cast<float>(i);
+        if (!(H21(fi, n.seed) < chance - 2e-3f)) continue;
+        const auto ck = place(fi, n.seed, c.k);
+        if (ck[0] < 0.05f || ck[0] > 0.95f || ck[1] < 0.05f || ck[1] > 0.95f) continue;
+        bool clear = true;
+        for (int j = 0; j < c.k; ++j) clear = clear && apart(place(fi, n.seed, j), ck) >= 4.0f;
+        if (!clear) continue;
+        piece = i;
+        target = ck;
+      }
+    }
+    ASSERT_GE(piece, 0) << "no piece with place " << c.k << " clear of the earlier ones";
+    // The picture is opaque on the texel centres within 1.5 texels of the place,
+    // so the place itself samples alpha 1 and a place 4 texels off samples 0.
+    Scene scene;
+    scene.field = [](float, float) { return Rgba{1, 0.9f, 0.5f, 1}; };  // on the silhouette everywhere
+    scene.physics = [](float, float) { return Rgba{0.5f, 0.25f, 0, 0}; };
+    scene.effect = [&](float x, float y) {
+      const bool in = std::fabs(x - target[0]) * kW <= 1.5f && std::fabs(y - target[1]) * kH <= 1.5f;
+      return in ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 0};
+    };
+    const State got = Step(State(kN), scene, n);
+    bool born;
+    float margin;
+    const Piece want = Birth(Piece(), scene, n, static_cast<float>(piece), &born, &margin);
+    ASSERT_EQ(born, c.born) << "the formulas' own search";
+    ASSERT_GE(margin, 2e-3f);
+    EXPECT_EQ(got[piece].life > 0, c.born) << "piece " << piece;
+    if (c.born) {
+      EXPECT_NEAR(got[piece].x, target[0], 1e-5f);
+      EXPECT_NEAR(got[piece].y, target[1], 1e-5f);
+      EXPECT_EQ(got[piece].spawned, 1.0f);
+    }
+    ExpectPiece(got[piece], want, 2e-3f, "piece " + std::to_string(piece));
   }
 }
 
