@@ -73,6 +73,20 @@ void Draw(const DrawDescription& d, SetUniforms&& setUniforms) {
 // uniforms at the start of a frame).
 void UseProgram(uint32_t program);
 
+// Makes program current and runs send(program) to set its uniforms outside a
+// draw (sampler units after link, a warm-up's put back); outside a host call
+// it brings its own guard, so the program binding goes back too.
+template <typename Send>
+void WithProgramCurrent(const GlProgram& program, Send&& send) {
+  if (!CurrentBindings().known) {
+    HostStateGuard standalone;
+    WithProgramCurrent(program, std::forward<Send>(send));
+    return;
+  }
+  UseProgram(program.name());
+  send(program);
+}
+
 // Binds framebuffer for drawing (attaching, clearing, checking completeness).
 void BindDrawFramebuffer(FramebufferName framebuffer);
 // Puts the draw framebuffer back to the one the host call found.

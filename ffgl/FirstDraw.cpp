@@ -120,16 +120,9 @@ void FirstDrawInto(const GlProgram& program, const DrawShape& shape, uint32_t ta
   // Every sampler back on unit 0, where a linked program starts: a real draw
   // that leaves one unset (a field that is absent) finds it as it would have
   // without the warm-up.
-  auto samplersToUnitZero = [&] {
-    UseProgram(program.name());
-    for (const Placed& in : placed) program.SetInt(in.sampler.c_str(), 0);
-  };
-  if (CurrentBindings().known) {
-    samplersToUnitZero();
-  } else {
-    HostStateGuard standalone;  // outside a host call: the program binding goes back too
-    samplersToUnitZero();
-  }
+  WithProgramCurrent(program, [&](const GlProgram& p) {
+    for (const Placed& in : placed) p.SetInt(in.sampler.c_str(), 0);
+  });
   // The look-alikes go now: no unit may keep a name that is about to be deleted.
   UnbindUsedUnits();
 }

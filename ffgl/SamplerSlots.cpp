@@ -1,6 +1,5 @@
 #include "ffgl/SamplerSlots.h"
 
-
 #include "ffgl/DrawPath.h"
 #include "ffgl/GlShader.h"
 
@@ -43,16 +42,9 @@ bool FixSamplerUnits(const GlProgram& program, SamplerSlots slots) {
     WriteShaderLog(kProgramLinkError, "its sampler-slot list does not fit it: " + fault);
     return false;
   }
-  auto setUnits = [&] {
-    UseProgram(program.name());
-    for (const SamplerSlot& s : slots) program.SetInt(s.sampler, static_cast<int>(s.unit));
-  };
-  if (CurrentBindings().known) {
-    setUnits();
-  } else {
-    HostStateGuard standalone;  // outside a host call: the program binding goes back too
-    setUnits();
-  }
+  WithProgramCurrent(program, [&](const GlProgram& p) {
+    for (const SamplerSlot& s : slots) p.SetInt(s.sampler, static_cast<int>(s.unit));
+  });
   return true;
 }
 
